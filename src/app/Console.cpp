@@ -1,0 +1,175 @@
+#include "app/Console.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pc/Device.h"
+#include "pc/Keyboard.h"
+#include "pc/RunError.h"
+#include "pc/TextScreen.h"
+
+constexpr int LineCapacity = 255;  // the longest line the console takes in
+
+void WriteNumber(int64_t value, int width) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%*lld", width, static_cast<long long>(value));
+  TsWrite(text);
+}
+
+void WriteReal(double value, int width, int decimals) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
+  TsWrite(text);
+}
+
+uint8_t ReadKey() {
+  PcWaitForKey();
+  return KbPop();
+}
+
+uint8_t UpCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
+// One typed line with echo; backspace edits. The end-of-file key ends the line too.
+static std::string ReadTypedLine(bool& endOfFile) {
+  std::string line;
+  endOfFile = false;
+  for (;;) {
+    uint8_t key = ReadKey();
+    if (key == KeyEnter) break;
+    if (key == KeyEndOfFile) {
+      endOfFile = true;
+      break;
+    }
+    if (key == KeyBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        TsBackspace();
+      }
+      continue;
+    }
+    if (key == KeyNoCharacter || key == KeyEscape || line.size() >= LineCapacity) continue;
+    line.push_back(static_cast<char>(key));
+    TsWriteChar(key);
+  }
+  TsWriteLn();
+  return line;
+}
+
+std::string ReadLine(int maxLength) {
+  bool endOfFile;
+  std::string line = ReadTypedLine(endOfFile);
+  if (static_cast<int>(line.size()) > maxLength) line.resize(maxLength);
+  return line;
+}
+
+static bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// The next token of the typed input, lines without one passed over; false at the end of input.
+static bool ReadToken(std::string& token) {
+  for (;;) {
+    bool endOfFile;
+    std::string line = ReadTypedLine(endOfFile);
+    size_t start = 0;
+    while (start < line.size() && IsSeparator(line[start])) ++start;
+    if (start < line.size()) {
+      size_t end = start;
+      while (end < line.size() && !IsSeparator(line[end])) ++end;
+      token = line.substr(start, end - start);
+      return true;
+    }
+    if (endOfFile) return false;
+  }
+}
+
+static bool Digits(std::string_view text, size_t& i, bool hex) {
+  size_t start = i;
+  while (i < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[i]))
+                                 : std::isdigit(static_cast<unsigned char>(text[i]))))
+    ++i;
+  return i > start;
+}
+
+bool ParseInteger(std::string_view token, int32_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+  bool hex = i < token.size() && token[i] == '$';
+  if (hex) ++i;
+  size_t first = i;
+  if (!Digits(token, i, hex) || i != token.size()) return false;
+  int64_t magnitude = 0;
+  for (size_t k = first; k < token.size(); ++k) {
+    int digit = std::isdigit(static_cast<unsigned char>(token[k])) ? token[k] - '0'
+                                                                   : std::tolower(token[k]) - 'a' + 10;
+    magnitude = magnitude * (hex ? 16 : 10) + digit;
+    if (magnitude > (int64_t{1} << 32)) return false;
+  }
+  if (hex) {
+    // A hexadecimal number names the 32 bits themselves: $FFFFFFFF is -1.
+    if (magnitude > 0xFFFFFFFFLL) return false;
+    int64_t bits = negative ? -magnitude : magnitude;
+    value = static_cast<int32_t>(static_cast<uint32_t>(bits));
+    return true;
+  }
+  int64_t signedValue = negative ? -magnitude : magnitude;
+  if (signedValue < INT32_MIN || signedValue > INT32_MAX) return false;
+  value = static_cast<int32_t>(signedValue);
+  return true;
+}
+
+bool ParseReal(std::string_view token, double& value) {
+  size_t i = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+  bool whole = Digits(token, i, false);
+  bool fraction = false;
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    fraction = Digits(token, i, false);
+  }
+  if (!whole && !fraction) return false;
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    if (!Digits(token, i, false)) return false;
+  }
+  if (i != token.size()) return false;
+  value = std::strtod(std::string(token).c_str(), nullptr);
+  return true;
+}
+
+int32_t ReadInteger() {
+  std::string token;
+  if (!ReadToken(token)) return 0;
+  int32_t value;
+  if (!ParseInteger(token, value)) RunError(ErrorInvalidNumber, "invalid numeric format: \"" + token + "\"");
+  return value;
+}
+
+double ReadReal() {
+  std::string token;
+  if (!ReadToken(token)) return 0;
+  double value;
+  if (!ParseReal(token, value)) RunError(ErrorInvalidNumber, "invalid numeric format: \"" + token + "\"");
+  return value;
+}
+
+bool ToReal48(double value, double& stored) {
+  if (value == 0 || std::isnan(value)) {
+    stored = 0;
+    return !std::isnan(value);
+  }
+  if (std::isinf(value)) return false;
+  int exponent;
+  double significand = std::frexp(std::fabs(value), &exponent);  // 0.5 <= significand < 1
+  double scaled = std::round(std::ldexp(significand, 40));       // halves away from zero
+  double magnitude = std::ldexp(scaled, exponent - 40);
+  std::frexp(magnitude, &exponent);  // rounding may carry into the next power of two
+  // The format's exponent byte holds 2^-128 up to just below 2^127.
+  if (exponent > 127) return false;
+  if (exponent < -127) magnitude = 0;
+  stored = value < 0 ? -magnitude : magnitude;
+  return true;
+}

@@ -1,0 +1,166 @@
+#include <cstdio>
+#include <string>
+
+#include "app/Console.h"
+#include "app/Globals.h"
+#include "app/Program.h"
+#include "app/Prompts.h"
+#include "engine/HideImage.h"
+#include "graphics/Graphics.h"
+#include "palette/Palette.h"
+#include "pc/TextScreen.h"
+
+constexpr int TitleColor = 9;
+constexpr int KeyColor = 11;
+constexpr int ValueColor = 14;
+constexpr int TextColor = 15;
+constexpr int RightColumn = 35;
+
+void WriteHighlighted(const char* text) {
+  TsSetColor(ValueColor);
+  TsWrite(text);
+  TsSetColor(TextColor);
+}
+
+void ReportNoOutput() {
+  TsClear();
+  TsWrite("Hidden Output File Has Not Been Created Yet!!");
+  TsWriteLn();
+  ReadKey();
+}
+
+char SelectFile() {
+  TsWrite("Select a file:"), TsWriteLn();
+  TsWrite("--------------"), TsWriteLn();
+  TsWrite("(I)nput"), TsWriteLn();
+  TsWrite("(P)attern"), TsWriteLn();
+  TsWrite("(O)utput"), TsWriteLn();
+  TsWrite("(C)olor Map"), TsWriteLn();
+  for (;;) {
+    uint8_t key = UpCase(ReadKey());
+    if (key == 'I' || key == 'P' || key == 'O' || key == 'C') return static_cast<char>(key);
+  }
+}
+
+// The actions of the file sub-menus.
+static void HideCurrent() { HideImage(Settings.InputName, Settings.PatternName, Settings.OutputName); }
+
+static void DisplayPicture(const char* name) {
+  ShowPicture(name);
+  PaletteChoiceLoop();
+  CloseGraphics();
+}
+static void DisplayInput() { DisplayPicture(Settings.InputName); }
+static void DisplayPattern() { DisplayPicture(Settings.PatternName); }
+static void DisplayOutput() {
+  if (Settings.OutputCreated)
+    DisplayPicture(Settings.OutputName);
+  else
+    ReportNoOutput();
+}
+static void InfoOutput() {
+  if (!Settings.OutputCreated) ReportNoOutput();
+}
+static void NotYet() {}
+
+struct SubMenu {
+  const char* Title;
+  void (*Input)();
+  void (*Pattern)();
+  void (*Output)();
+  void (*ColorMap)();
+};
+
+static const SubMenu ChangeMenu = {"Change File Setting:", PromptInputName, PromptPatternName, PromptOutputName,
+                                   PromptColorMapName};
+static const SubMenu DisplayMenu = {"Display File On-Screen:", DisplayInput, DisplayPattern, DisplayOutput, NotYet};
+static const SubMenu InfoMenu = {"Information about File:", NotYet, NotYet, InfoOutput, NotYet};
+static const SubMenu GenerateMenu = {"Generate Standard Files:", NotYet, NotYet, HideCurrent, NotYet};
+
+static void RunSubMenu(const SubMenu& menu) {
+  TsClear();
+  TsWrite(menu.Title), TsWriteLn();
+  TsWriteLn();
+  switch (SelectFile()) {
+    case 'I': menu.Input(); break;
+    case 'P': menu.Pattern(); break;
+    case 'O': menu.Output(); break;
+    case 'C': menu.ColorMap(); break;
+  }
+}
+
+static void Quit() { QuitRequested = true; }
+
+struct MenuCommand {
+  uint8_t Key;
+  void (*Action)();
+};
+
+static const MenuCommand Commands[] = {
+    {'H', HideCurrent},
+    {'C', [] { RunSubMenu(ChangeMenu); }},
+    {'D', [] { RunSubMenu(DisplayMenu); }},
+    {'I', [] { RunSubMenu(InfoMenu); }},
+    {'G', [] { RunSubMenu(GenerateMenu); }},
+    {'Z', PromptZScale},
+    {'R', PromptRepeatScale},
+    {'S', PromptSymmetry},
+    {'T', PromptHideType},
+    {'Q', Quit},
+};
+
+static void WriteRow(const char* left, const char* right) {
+  std::string row = left;
+  row.resize(RightColumn - 1, ' ');
+  TsWrite(row), TsWrite(right), TsWriteLn();
+}
+
+static void WriteSetting(int row, const char* leftLabel, const char* leftValue, const char* rightLabel,
+                         const char* rightValue) {
+  TsWrite(leftLabel), WriteHighlighted(leftValue);
+  TsGotoXY(RightColumn, row);
+  TsWrite(rightLabel), WriteHighlighted(rightValue);
+  TsWriteLn();
+}
+
+static void DrawMenu() {
+  TsClear();
+  TsSetColor(TitleColor);
+  TsWrite("VELTOR  -  hidden-image stereograms from a depth map and a pattern tile"), TsWriteLn();
+  TsWrite("Look through the picture, not at it, and the hidden shape stands out"), TsWriteLn();
+  TsSetColor(TextColor);
+  TsWrite(std::string(76, '-')), TsWriteLn();
+  TsWrite("**(");
+  TsSetColor(KeyColor), TsWrite("H"), TsSetColor(TextColor);
+  TsWrite(")ide Input with Current Pattern/Display on Screen/Create Hidden Output**"), TsWriteLn();
+  TsWriteLn();
+  WriteRow("FILE OPTIONS", "HIDDEN EFFECT OPTIONS");
+  WriteRow("(C)hange File Settings", "(Z)-Scale Multiplier");
+  WriteRow("(D)isplay File on Screen", "(R)epeat Scale");
+  WriteRow("(I)nfo about File", "(S)ymmetry");
+  WriteRow("(G)enerate Standard Files", "(T)ype Hide");
+  TsWriteLn();
+  TsWrite("(Q)uit"), TsWriteLn();
+  TsWriteLn();
+  TsWrite("   *When an Image has finished being generated (at the beep)*"), TsWriteLn();
+  TsWrite("    (0..8) For Randomized Palette-# indicates degree of randomness"), TsWriteLn();
+  WriteRow("    (M) For Color Map Palette", "(O) For Original File Palette");
+  TsWriteLn();
+  TsWrite("CURRENT SETTINGS"), TsWriteLn();
+  char zScale[400], repeatScale[16];
+  std::snprintf(zScale, sizeof zScale, "%4.3f", Settings.ZScale);
+  std::snprintf(repeatScale, sizeof repeatScale, "%d", Settings.RepeatScale);
+  WriteSetting(19, "Input: ", Settings.InputName, "Z-Scale Multiplier: ", zScale);
+  WriteSetting(20, "Pattern: ", Settings.PatternName, "Repeat Scale: ", repeatScale);
+  WriteSetting(21, "Output: ", Settings.OutputName, "Symmetry: ", Settings.Symmetry);
+  WriteSetting(22, "Color Map: ", Settings.ColorMapName, "Type Hide: ", Settings.HideType);
+  TsWriteLn();
+  TsWrite("See the file VELTOR.DOC for more information"), TsWriteLn();
+}
+
+void MainMenu() {
+  DrawMenu();
+  uint8_t key = UpCase(ReadKey());
+  for (const MenuCommand& command : Commands)
+    if (command.Key == key) return command.Action();
+}

@@ -1,0 +1,16 @@
+// The program's entry: start-up, then the main menu pass after pass until Q.
+#pragma once
+#include <string>
+
+struct ProgramEnd {
+  int Code;             // the exit code
+  std::string Message;  // for standard error once the screen is restored; may be empty
+};
+
+// Runs the whole program on the devices the front end has installed. Every stop
+// (Q, a run-time error, the quiet end, the input ending) comes back here.
+ProgramEnd RunVeltor();
+
+void StartUp();
+void ReadPatternHeader();
+void MainMenu();

@@ -1,0 +1,136 @@
+#include "app/Prompts.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/Console.h"
+#include "app/Globals.h"
+#include "app/Program.h"
+#include "pc/Files.h"
+#include "pc/RunError.h"
+#include "pc/TextScreen.h"
+
+static void Line(const char* text) {
+  TsWrite(text);
+  TsWriteLn();
+}
+
+void ListFiles(const char* mask) {
+  TsClear();
+  for (const std::string& name : FindFiles(mask)) {
+    char entry[64];
+    std::snprintf(entry, sizeof entry, "%14s      ", name.c_str());
+    TsWrite(entry);
+  }
+  TsWriteLn();
+  Line("Be sure to type the entire filename (e.g. VELTOR.BMP)");
+  Line("Standard files can be made with the (G)enerate feature in Main Menu");
+  TsWriteLn();
+}
+
+template <int N>
+static void PromptName(const char* mask, const char* label, const char* question, const char* fallback,
+                       char (&field)[N]) {
+  if (mask)
+    ListFiles(mask);
+  else
+    TsClear();
+  TsWrite(label), TsWrite(field), TsWriteLn();
+  TsWrite(question);
+  std::string answer = ReadLine(NameLength);
+  SetText(field, answer.empty() ? fallback : answer.c_str());
+}
+
+void PromptInputName() {
+  PromptName("*.BMP", "Current Input: ", "Input BMP Filename (Default is VELTOR.BMP): ", "VELTOR.BMP",
+             Settings.InputName);
+}
+
+void PromptPatternName() {
+  char before[NameLength + 1];
+  SetText(before, Settings.PatternName);
+  PromptName("PT*.BMP", "Current Pattern: ", "Input Pattern Filename (Default is PTVELTOR.BMP): ",
+             "PTVELTOR.BMP", Settings.PatternName);
+  try {
+    ReadPatternHeader();
+  } catch (const Refusal&) {
+    // A refused pattern leaves every setting as it was.
+    SetText(Settings.PatternName, before);
+    throw;
+  }
+}
+
+void PromptOutputName() {
+  PromptName(nullptr, "Current Output: ", "Output Filename (Default is HIDDEN.BMP): ", "HIDDEN.BMP",
+             Settings.OutputName);
+}
+
+void PromptColorMapName() {
+  PromptName("*.MAP", "Current  Color Map: ", "Color Map Filename (Default is VELTOR.MAP): ", "VELTOR.MAP",
+             Settings.ColorMapName);
+}
+
+void PromptZScale() {
+  TsClear();
+  Line("The Z-Scale Multiplier controls the apparent depth or 3D-ness of the picture");
+  Line("It is used to enhance the quality of the hidden image");
+  Line("Too much depth distorts the screen, too little makes images hard to see");
+  TsWriteLn();
+  Line("A setting of 2 gives maximum allowable depth");
+  Line("  1 is the original depth of the file");
+  Line("  0 makes everything flat");
+  TsWriteLn();
+  TsWrite("Current Z-Scale Setting: "), WriteReal(Settings.ZScale, 4, 3), TsWriteLn();
+  TsWriteLn();
+  TsWrite("Set Z-Scale (0..2): ");
+  double stored;
+  if (!ToReal48(ReadReal(), stored)) Refuse("that Z-Scale is too large to hold; the setting is unchanged.");
+  if (stored < 0.0) stored = 0.0;
+  if (stored > 2.0) stored = 2.0;
+  Settings.ZScale = stored;
+}
+
+void PromptRepeatScale() {
+  TsClear();
+  Line("The Repeat Scale Factor controls the apparent distance of the picture");
+  Line("A large setting gives maximum distance, small brings it closer");
+  TsWriteLn();
+  TsWrite("Current Repeat Scale Setting: "), WriteNumber(Settings.RepeatScale), TsWriteLn();
+  TsWriteLn();
+  TsWrite("Set Repeat Scale (32.."), WriteNumber(Settings.RepeatMax), TsWrite("): ");
+  int32_t answer = ReadInteger();
+  if (answer < INT16_MIN || answer > INT16_MAX)
+    Refuse("a Repeat Scale of " + std::to_string(answer) + " does not fit; the setting is unchanged.");
+  int16_t value = static_cast<int16_t>(answer);
+  if (value < 32) value = 32;
+  if (value > Settings.RepeatMax) value = Settings.RepeatMax;
+  Settings.RepeatScale = value;
+}
+
+void PromptSymmetry() {
+  TsClear();
+  TsWrite("Current Symmetry Setting: "), TsWrite(Settings.Symmetry), TsWriteLn();
+  TsWriteLn();
+  Line("Possible Algorithms:");
+  Line("(L)eft To Right");
+  Line("(S)ymmetric");
+  Line("(R)ight To Left");
+  TsWriteLn();
+  TsWrite("Set New Algorithm (Default is LTR): ");
+  switch (UpCase(ReadKey())) {
+    case 'S': SetText(Settings.Symmetry, "SYMM"); break;
+    case 'R': SetText(Settings.Symmetry, "RTL"); break;
+    default: SetText(Settings.Symmetry, "LTR");
+  }
+}
+
+void PromptHideType() {
+  TsClear();
+  TsWrite("Current Type of Hide Setting: "), TsWrite(Settings.HideType), TsWriteLn();
+  TsWriteLn();
+  Line("(N)ormal");
+  Line("(I)nverted");
+  TsWriteLn();
+  TsWrite("Set New Type of Hide (Default is Normal): ");
+  SetText(Settings.HideType, UpCase(ReadKey()) == 'I' ? "INVERT" : "NORMAL");
+}

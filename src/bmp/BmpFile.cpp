@@ -1,0 +1,119 @@
+#include "bmp/BmpFile.h"
+
+#include <string>
+
+#include "app/Globals.h"
+#include "pc/RunError.h"
+
+static uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+static int32_t Get32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+static void Put16(uint8_t* p, uint16_t v) { p[0] = v & 0xFF, p[1] = v >> 8; }
+static void Put32(uint8_t* p, int32_t value) {
+  auto v = static_cast<uint32_t>(value);
+  p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF, p[2] = (v >> 16) & 0xFF, p[3] = v >> 24;
+}
+
+void DecodeBitmapHeaders(const uint8_t b[BitmapHeadersSize], BitmapHeader& h) {
+  h.File.bfType = Get16(b + 0);
+  h.File.bfSize = Get32(b + 2);
+  h.File.bfReserved1 = Get16(b + 6);
+  h.File.bfReserved2 = Get16(b + 8);
+  h.File.bfOffBits = Get32(b + 10);
+  h.Info.biSize = Get32(b + 14);
+  h.Info.biWidth = Get32(b + 18);
+  h.Info.biHeight = Get32(b + 22);
+  h.Info.biPlanes = Get16(b + 26);
+  h.Info.biBitCount = Get16(b + 28);
+  h.Info.biCompression = Get32(b + 30);
+  h.Info.biSizeImage = Get32(b + 34);
+  h.Info.biXPelsPerMeter = Get32(b + 38);
+  h.Info.biYPelsPerMeter = Get32(b + 42);
+  h.Info.biClrUsed = Get32(b + 46);
+  h.Info.biClrImportant = Get32(b + 50);
+}
+
+void EncodeBitmapHeaders(const BitmapHeader& h, uint8_t b[BitmapHeadersSize]) {
+  Put16(b + 0, h.File.bfType);
+  Put32(b + 2, h.File.bfSize);
+  Put16(b + 6, h.File.bfReserved1);
+  Put16(b + 8, h.File.bfReserved2);
+  Put32(b + 10, h.File.bfOffBits);
+  Put32(b + 14, h.Info.biSize);
+  Put32(b + 18, h.Info.biWidth);
+  Put32(b + 22, h.Info.biHeight);
+  Put16(b + 26, h.Info.biPlanes);
+  Put16(b + 28, h.Info.biBitCount);
+  Put32(b + 30, h.Info.biCompression);
+  Put32(b + 34, h.Info.biSizeImage);
+  Put32(b + 38, h.Info.biXPelsPerMeter);
+  Put32(b + 42, h.Info.biYPelsPerMeter);
+  Put32(b + 46, h.Info.biClrUsed);
+  Put32(b + 50, h.Info.biClrImportant);
+}
+
+int32_t PaddedRowSize(int32_t width) {
+  // In 64 bits, so that no width near the top of the range wraps.
+  return static_cast<int32_t>((static_cast<int64_t>(width) + 3) / 4 * 4);
+}
+
+int PaletteEntryCount(const BitmapHeader& header) {
+  if (header.Info.biBitCount > 8)
+    Refuse("a picture of " + std::to_string(header.Info.biBitCount) +
+           " bits per pixel has more colours than a 256-entry palette holds.");
+  return 1 << header.Info.biBitCount;
+}
+
+void SetHeaderDefaults() {
+  ImageHeader.File.bfType = BitmapSignature;
+  ImageHeader.File.bfReserved1 = 0;
+  ImageHeader.File.bfReserved2 = 0;
+  ImageHeader.File.bfOffBits = GeneratedOffBits;
+  ImageHeader.Info.biSize = InfoHeaderSize;
+  ImageHeader.Info.biPlanes = 1;
+  ImageHeader.Info.biBitCount = 8;
+  ImageHeader.Info.biCompression = 0;
+  ImageHeader.Info.biXPelsPerMeter = 0;
+  ImageHeader.Info.biYPelsPerMeter = 0;
+  ImageHeader.Info.biClrUsed = 256;
+  ImageHeader.Info.biClrImportant = 0;
+}
+
+void ReadBitmapHeaders(ByteFile& file, BitmapHeader& header) {
+  uint8_t bytes[BitmapHeadersSize];
+  file.Read(bytes, sizeof bytes);
+  DecodeBitmapHeaders(bytes, header);
+}
+
+void ReadFilePalette(ByteFile& file, int count) {
+  uint8_t bytes[256 * 4];
+  file.Read(bytes, static_cast<size_t>(count) * 4);
+  for (int i = 0; i < count; ++i)
+    FilePalette[i] = RgbQuad{bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
+}
+
+void WriteBitmapHeaders(ByteFile& file, const BitmapHeader& header) {
+  uint8_t bytes[BitmapHeadersSize];
+  EncodeBitmapHeaders(header, bytes);
+  file.Write(bytes, sizeof bytes);
+}
+
+void WritePixelRow(ByteFile& file, int width) {
+  static const uint8_t Pad[3] = {0, 0, 0};
+  file.Write(RowBuffer, static_cast<size_t>(width));
+  file.Write(Pad, static_cast<size_t>(PaddedRowSize(width) - width));
+}
+
+void WritePaletteBlock(ByteFile& file, int count) {
+  uint8_t bytes[256 * 4];
+  for (int i = 0; i < count; ++i) {
+    bytes[4 * i] = WorkingPalette[i].Blue;
+    bytes[4 * i + 1] = WorkingPalette[i].Green;
+    bytes[4 * i + 2] = WorkingPalette[i].Red;
+    bytes[4 * i + 3] = 0;
+  }
+  file.Seek(BitmapHeadersSize);
+  file.Write(bytes, static_cast<size_t>(count) * 4);
+}

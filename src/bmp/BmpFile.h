@@ -1,0 +1,67 @@
+// BMP files as this program reads and writes them.
+//
+// A file is a 14-byte file header, a 40-byte info header, a palette block at
+// offset 54 of 2^biBitCount entries (blue, green, red, reserved) and pixel rows
+// from bfOffBits, bottom row first, one byte per pixel, either uncompressed (rows
+// padded to four bytes) or RLE8. All numbers are little-endian; every field is
+// read and written by its offset, never by laying a struct over the bytes.
+// Nothing in the headers is tested when they are read: a wrong signature or an
+// odd biSize is taken as it stands. Values the tables cannot hold (more than 256
+// palette entries) are refused where they are used.
+#pragma once
+#include <cstdint>
+
+#include "pc/Files.h"
+
+struct BitmapFileHeader {
+  uint16_t bfType;
+  int32_t bfSize;
+  uint16_t bfReserved1;
+  uint16_t bfReserved2;
+  int32_t bfOffBits;
+};
+
+struct BitmapInfoHeader {
+  int32_t biSize;
+  int32_t biWidth;
+  int32_t biHeight;
+  uint16_t biPlanes;
+  uint16_t biBitCount;
+  int32_t biCompression;
+  int32_t biSizeImage;
+  int32_t biXPelsPerMeter;
+  int32_t biYPelsPerMeter;
+  int32_t biClrUsed;
+  int32_t biClrImportant;
+};
+
+struct BitmapHeader {
+  BitmapFileHeader File;
+  BitmapInfoHeader Info;
+};
+
+constexpr int FileHeaderSize = 14;
+constexpr int InfoHeaderSize = 40;
+constexpr int BitmapHeadersSize = FileHeaderSize + InfoHeaderSize;
+constexpr uint16_t BitmapSignature = 19778;  // "BM"
+constexpr int GeneratedOffBits = 1078;
+
+void DecodeBitmapHeaders(const uint8_t bytes[BitmapHeadersSize], BitmapHeader& header);
+void EncodeBitmapHeaders(const BitmapHeader& header, uint8_t bytes[BitmapHeadersSize]);
+
+int32_t PaddedRowSize(int32_t width);
+// 2^biBitCount; a bit count above 8 does not fit the 256-entry tables and is refused.
+int PaletteEntryCount(const BitmapHeader& header);
+void SetHeaderDefaults();  // ImageHeader as a generated 8-bit uncompressed file
+void ReadBitmapHeaders(ByteFile& file, BitmapHeader& header);
+void ReadFilePalette(ByteFile& file, int count);
+void WriteBitmapHeaders(ByteFile& file, const BitmapHeader& header);
+void WritePixelRow(ByteFile& file, int width);
+void WritePaletteBlock(ByteFile& file, int count);
+
+// The next stored row of an 8-bit file into RowBuffer, uncompressed or RLE8.
+void ReadPixelRow(ByteFile& file, BitmapInfoHeader info);
+void ResetRowReader();  // forgets any rows an RLE8 delta left pending (tests, and a new file)
+
+// Draws a BMP file on a newly opened graphics screen; the screen stays open.
+void ShowPicture(const char* name);

@@ -1,0 +1,4 @@
+#include "bmp/BmpFile.h"
+
+void ResetRowReader() {}
+void ReadPixelRow(ByteFile&, BitmapInfoHeader) {}

@@ -1,0 +1,3 @@
+#include "bmp/BmpFile.h"
+
+void ShowPicture(const char*) {}

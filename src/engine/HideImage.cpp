@@ -1,0 +1,4 @@
+#include "engine/HideImage.h"
+
+void HideImage(const char*, const char*, const char*) {}
+void DrawMarkers() {}

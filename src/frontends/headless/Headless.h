@@ -1,0 +1,29 @@
+// The machine with no device: keys from a script or from standard input, screens
+// kept in memory, tones recorded.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+struct HeadlessRecord {
+  std::vector<int> Tones;   // each tone's frequency, 0 for each silence, in order
+  int64_t DelayMilliseconds;
+  int Presents;
+  int FramePoints;
+  int KeysHandedOut;
+};
+
+extern HeadlessRecord Headless;
+
+// In-process runs: every shared record reset, the script's bytes decoded as a
+// terminal's would be, no real waiting. The observer, when set, runs each time
+// the program waits for a key, before the next key is handed over.
+void HeadlessStart(std::string_view script, std::function<void()> observer = nullptr);
+
+// The text screen as 25 plain lines, trailing blanks trimmed, in UTF-8.
+void PrintTextScreen(std::FILE* out);
+
+// The real binary when standard input is not a terminal.
+int HeadlessMain();

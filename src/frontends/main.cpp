@@ -1,0 +1,8 @@
+// veltor: the terminal when standard input is one, else keys from standard input
+// and the final text screen printed, so that runs can be scripted.
+#include <unistd.h>
+
+#include "frontends/headless/Headless.h"
+#include "frontends/terminal/Terminal.h"
+
+int main() { return isatty(STDIN_FILENO) ? TerminalMain() : HeadlessMain(); }

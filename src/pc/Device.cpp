@@ -1,0 +1,32 @@
+#include "pc/Device.h"
+
+#include "pc/Keyboard.h"
+#include "pc/RunError.h"
+
+DeviceHooks Device;
+
+static void Nothing() {}
+static bool NoKeys() { return false; }
+static void NoTone(int) {}
+static void NoDelay(int) {}
+static void NoSwitch(bool) {}
+
+void PcResetDevice() { Device = {Nothing, NoKeys, Nothing, NoTone, Nothing, NoDelay, NoSwitch}; }
+
+void PcPresent() { Device.Present(); }
+void PcFramePoint() { Device.FramePoint(); }
+void PcTone(int hertz) { Device.Tone(hertz); }
+void PcSilence() { Device.Silence(); }
+void PcDelay(int milliseconds) { Device.Delay(milliseconds); }
+void PcGraphicsChanged(bool open) { Device.GraphicsChanged(open); }
+
+void PcWaitForKey() {
+  while (KbEmpty()) {
+    Device.Present();
+    if (!Device.WaitForKeys())
+      throw ProgramStop{ExitInputEnded, "veltor: the input ended while a key was awaited"};
+  }
+}
+
+// Hooks are valid before any front end installs its own.
+static const bool DeviceReady = (PcResetDevice(), true);

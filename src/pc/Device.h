@@ -1,0 +1,26 @@
+// Where the machine meets a real device. A front end fills these hooks at start;
+// the program calls them through the Pc... routines and never includes a front end.
+#pragma once
+
+struct DeviceHooks {
+  void (*Present)();       // show the active screen (text or graphics) now, if it changed
+  bool (*WaitForKeys)();   // block until the key queue holds a key; false when input has ended
+  void (*FramePoint)();    // called once per drawn row; may present, at most about 30 times a second
+  void (*Tone)(int hertz); // start a speaker tone
+  void (*Silence)();       // stop it
+  void (*Delay)(int milliseconds);
+  void (*GraphicsChanged)(bool open);  // the display switched between text and graphics
+};
+
+extern DeviceHooks Device;
+
+void PcResetDevice();  // hooks that do nothing and report the input as ended
+void PcPresent();
+void PcFramePoint();
+void PcTone(int hertz);
+void PcSilence();
+void PcDelay(int milliseconds);
+void PcGraphicsChanged(bool open);
+// Waits until a key is queued (presenting the screen first); the input ending is
+// the scripted run's stop with exit code 3.
+void PcWaitForKey();

@@ -1,0 +1,71 @@
+// Byte files, opened, read or written and closed inside one operation.
+//
+// Names are matched against the directory without regard to case when the exact
+// name is not there, as on the program's home platform. Failures are run-time
+// errors: a file to be read that cannot be opened is 2, a read past the end 100,
+// a failed write (or a file that cannot be created) 101.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ByteFile {
+ public:
+  static ByteFile OpenRead(std::string_view name);
+  static ByteFile Create(std::string_view name);  // an existing file of that name is replaced
+
+  ByteFile(ByteFile&& other) noexcept;
+  ByteFile& operator=(ByteFile&& other) noexcept;
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+  ~ByteFile();  // closes; a destructor never reports (the unwind is already under way)
+
+  void Read(void* destination, size_t count);  // exactly count bytes, else run-time error 100
+  uint8_t ReadByte() {
+    if (ReadPos < ReadEnd) {
+      ++Pos;
+      return Buffer[ReadPos++];
+    }
+    return ReadByteSlow();
+  }
+  void Write(const void* source, size_t count);
+  void Seek(int64_t position);
+  int64_t Position() const { return Pos; }
+  int64_t Size() const { return Length; }
+  bool AtEnd() const { return Pos >= Length; }
+  void Close();  // flushes; a failed flush is run-time error 101
+  const std::string& Name() const { return Path; }
+
+ private:
+  ByteFile() = default;
+  uint8_t ReadByteSlow();
+  void Fill();
+  void Flush();
+
+  int Fd = -1;
+  bool Writing = false;
+  std::string Path;
+  int64_t Pos = 0;     // logical position
+  int64_t Length = 0;  // bytes in the file (grows as a written file grows)
+  std::vector<uint8_t> Buffer;
+  size_t ReadPos = 0, ReadEnd = 0;  // read buffer window
+  int64_t BufferStart = 0;          // file offset of Buffer[0]
+  size_t WriteCount = 0;            // bytes waiting in Buffer
+};
+
+// The name as it stands on disk: the exact name if it exists, else the one entry of
+// the same directory whose name differs only in case, else the name unchanged.
+std::string ResolveName(std::string_view name);
+
+// True when both names lead to the same file on disk (either may be missing: false).
+bool SameFile(std::string_view first, std::string_view second);
+
+// 8.3 wildcard match: "*" takes the rest of the name part or of the extension,
+// "?" one character; case is ignored.
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// Every entry of the current directory that matches, hidden ones and folders
+// included, in the order the directory gives them.
+std::vector<std::string> FindFiles(std::string_view mask);

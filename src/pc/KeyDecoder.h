@@ -1,0 +1,20 @@
+// Bytes from a terminal or a script into key presses. A pure function of the
+// bytes and of whether more may still come, so the lone-Escape case is testable.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct DecodedKey {
+  size_t Consumed;  // 0: the bytes so far are the start of a key; wait for more
+  uint8_t Code;     // the key as the program sees it
+};
+
+constexpr uint8_t KeyInterrupt = 3;  // Ctrl-C: the front end ends the program
+
+// moreMayCome is false once the front end has waited long enough (or the input
+// ended): an Escape then stands alone and a cut sequence still counts as one key.
+DecodedKey DecodeKey(const uint8_t* bytes, size_t count, bool moreMayCome);
+
+// Code page 437 and Unicode, for showing the text screen and taking typed characters.
+const char* Cp437ToUtf8(uint8_t c);
+uint8_t UnicodeToCp437(uint32_t codePoint);  // '?' when the page has no such character

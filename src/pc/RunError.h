@@ -1,0 +1,29 @@
+// The two ways a routine leaves the normal flow.
+//
+// ProgramStop ends the whole program with an exit code: a run-time error
+// ("Runtime error N: ..."), the quiet end after an unknown compression (code 0),
+// input that ran out in a scripted run (3) or an interrupt from the terminal.
+// Refusal goes back to the main menu when a file or a request lies outside what
+// the program can hold; nothing has been created or truncated by then.
+#pragma once
+#include <string>
+
+struct ProgramStop {
+  int Code;
+  std::string Message;  // written to standard error after the screen is restored; may be empty
+};
+
+struct Refusal {
+  std::string Message;  // shown on the text screen before the menu returns
+};
+
+// The numbers the program knows.
+constexpr int ErrorFileNotFound = 2;
+constexpr int ErrorDiskRead = 100;
+constexpr int ErrorDiskWrite = 101;
+constexpr int ErrorInvalidNumber = 106;
+constexpr int ExitInputEnded = 3;
+
+[[noreturn]] void RunError(int code, const std::string& detail);
+[[noreturn]] void QuietExit();
+[[noreturn]] void Refuse(const std::string& message);
