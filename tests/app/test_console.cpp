@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/Console.h"
+#include "pc/RunError.h"
+#include "pc/TextScreen.h"
+#include "support/TestSupport.h"
+
+TEST(Console, IntegerTokens) {
+  struct Case {
+    const char* Token;
+    bool Valid;
+    int32_t Value;
+  } cases[] = {{"0", true, 0},           {"42", true, 42},          {"+7", true, 7},
+               {"-7", true, -7},         {"$40", true, 64},         {"$ff", true, 255},
+               {"-$10", true, -16},      {"$FFFFFFFF", true, -1},   {"2147483647", true, INT32_MAX},
+               {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"$100000000", false, 0},
+               {"1.5", false, 0},        {"abc", false, 0},         {"$", false, 0},
+               {"+", false, 0},          {"12abc", false, 0},       {"", false, 0}};
+  for (const Case& c : cases) {
+    int32_t value = 12345;
+    EXPECT_EQ(ParseInteger(c.Token, value), c.Valid) << c.Token;
+    if (c.Valid) {
+      EXPECT_EQ(value, c.Value) << c.Token;
+    }
+  }
+}
+
+TEST(Console, RealTokens) {
+  struct Case {
+    const char* Token;
+    bool Valid;
+    double Value;
+  } cases[] = {{"1.25", true, 1.25}, {"-1", true, -1}, {"3", true, 3},     {"2e-1", true, 0.2},
+               {"1.5E+2", true, 150}, {".5", true, 0.5}, {"5.", true, 5},  {"abc", false, 0},
+               {"1.5abc", false, 0},  {"1e", false, 0},  {"$40", false, 0}, {"-", false, 0},
+               {".", false, 0},       {"1..2", false, 0}};
+  for (const Case& c : cases) {
+    double value = -99;
+    EXPECT_EQ(ParseReal(c.Token, value), c.Valid) << c.Token;
+    if (c.Valid) {
+      EXPECT_DOUBLE_EQ(value, c.Value) << c.Token;
+    }
+  }
+}
+
+TEST(Console, SixByteRealRounding) {
+  double stored;
+  // Exact values stay exact.
+  for (double v : {0.0, 1.0, 1.25, 2.0, -0.5}) {
+    ASSERT_TRUE(ToReal48(v, stored));
+    EXPECT_EQ(stored, v);
+  }
+  // 1 + 2^-41 is a half of the last place: away from zero gives 1 + 2^-39.
+  ASSERT_TRUE(ToReal48(1.0 + std::ldexp(1.0, -40), stored));
+  EXPECT_EQ(stored, 1.0 + std::ldexp(1.0, -39));
+  ASSERT_TRUE(ToReal48(-(1.0 + std::ldexp(1.0, -40)), stored));
+  EXPECT_EQ(stored, -(1.0 + std::ldexp(1.0, -39)));
+  // Below a half it goes down.
+  ASSERT_TRUE(ToReal48(1.0 + std::ldexp(1.0, -41), stored));
+  EXPECT_EQ(stored, 1.0);
+  // Too small becomes 0; too large does not fit.
+  ASSERT_TRUE(ToReal48(1e-40, stored));
+  EXPECT_EQ(stored, 0.0);
+  EXPECT_TRUE(ToReal48(1e38, stored));
+  EXPECT_FALSE(ToReal48(1e39, stored));
+  EXPECT_FALSE(ToReal48(HUGE_VAL, stored));
+}
+
+TEST(Console, WriteNumberAndRealFields) {
+  TsReset();
+  WriteNumber(-42), TsWrite("|"), WriteNumber(7, 3), TsWrite("|"), WriteNumber(12345, 3), TsWrite("|");
+  WriteReal(1.0, 4, 3), TsWrite("|"), WriteReal(0.5, 7, 2), TsWrite("|"), WriteReal(256, 3, 0), TsWrite("|");
+  WriteReal(2, 3, 0);
+  EXPECT_EQ(ScreenRow(1), "-42|  7|12345|1.000|   0.50|256|  2");
+}
+
+class ConsoleInputTest : public WorkFolderTest {};
+
+TEST_F(ConsoleInputTest, NumberInputSkipsEmptyLinesAndDiscardsTheRest) {
+  HeadlessStart("\r   \r\t 17 rest of line\r9\r");
+  EXPECT_EQ(ReadInteger(), 17);
+  EXPECT_EQ(ReadInteger(), 9);
+  EXPECT_THROW(ReadInteger(), ProgramStop);  // the script ran out
+}
+
+TEST_F(ConsoleInputTest, EndOfFileKeyBeforeANumberGivesZero) {
+  HeadlessStart("\r\x1a");
+  EXPECT_EQ(ReadReal(), 0.0);
+}
+
+TEST_F(ConsoleInputTest, InputThatRunsOutStopsWithCodeThree) {
+  HeadlessStart("");
+  try {
+    ReadKey();
+    FAIL();
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Code, 3);
+    EXPECT_FALSE(stop.Message.empty());
+  }
+}
+
+TEST_F(ConsoleInputTest, ReadLineEchoesAndCuts) {
+  HeadlessStart("abcdefghijklmnop\r");
+  EXPECT_EQ(ReadLine(12), "abcdefghijkl");
+  EXPECT_EQ(ScreenRow(1), "abcdefghijklmnop");  // everything typed was echoed
+  EXPECT_EQ(TextScreen.CursorRow, 2);
+}
+
+TEST_F(ConsoleInputTest, ReadKeyFoldsNothingItself) {
+  HeadlessStart("a\x1bOP\x1b");
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(ReadKey(), 0);   // F1 as one key without a character
+  EXPECT_EQ(ReadKey(), 27);  // a lone Escape
+  EXPECT_EQ(UpCase('a'), 'A');
+  EXPECT_EQ(UpCase('z'), 'Z');
+  EXPECT_EQ(UpCase('1'), '1');
+  EXPECT_EQ(UpCase(0xE4), 0xE4);
+}

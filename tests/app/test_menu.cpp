@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "app/Globals.h"
+#include "pc/TextScreen.h"
+#include "support/TestSupport.h"
+
+class MenuTest : public WorkFolderTest {
+ protected:
+  void SetUp() override {
+    WorkFolderTest::SetUp();
+    WritePatternFile("PT1.BMP", 100);
+  }
+};
+
+TEST_F(MenuTest, DrawsEveryRowAndColourOfTheMenu) {
+  ProgramEnd end = RunScript("q");
+  EXPECT_EQ(end.Code, 0);
+  EXPECT_EQ(end.Message, "");
+  const char* rows[25] = {
+      nullptr, nullptr,
+      "----------------------------------------------------------------------------",
+      "**(H)ide Input with Current Pattern/Display on Screen/Create Hidden Output**",
+      "",
+      "FILE OPTIONS                      HIDDEN EFFECT OPTIONS",
+      "(C)hange File Settings            (Z)-Scale Multiplier",
+      "(D)isplay File on Screen          (R)epeat Scale",
+      "(I)nfo about File                 (S)ymmetry",
+      "(G)enerate Standard Files         (T)ype Hide",
+      "",
+      "(Q)uit",
+      "",
+      "   *When an Image has finished being generated (at the beep)*",
+      "    (0..8) For Randomized Palette-# indicates degree of randomness",
+      "    (M) For Color Map Palette     (O) For Original File Palette",
+      "",
+      "CURRENT SETTINGS",
+      "Input: TORUS.BMP                  Z-Scale Multiplier: 1.000",
+      "Pattern: PT1.BMP                  Repeat Scale: 100",
+      "Output: HIDDEN.BMP                Symmetry: SYMM",
+      "Color Map: KOR1.MAP               Type Hide: NORMAL",
+      "",
+      "See the file VELTOR.DOC for more information",
+      ""};
+  for (int row = 3; row <= 25; ++row) EXPECT_EQ(ScreenRow(row), rows[row - 1]) << "row " << row;
+  EXPECT_FALSE(ScreenRow(1).empty());
+  EXPECT_FALSE(ScreenRow(2).empty());
+  EXPECT_EQ(ScreenRow(4).size(), 76u);
+  EXPECT_EQ(TextScreen.CursorRow, 25);
+  EXPECT_EQ(TextScreen.CursorColumn, 1);
+
+  for (int column = 1; column <= 10; ++column) EXPECT_EQ(CellColor(column, 1), 9);
+  EXPECT_EQ(CellColor(1, 3), 15);
+  EXPECT_EQ(CellColor(3, 4), 15);
+  EXPECT_EQ(CellColor(4, 4), 11);  // the H
+  EXPECT_EQ(CellColor(5, 4), 15);
+  // Labels in white, values in yellow, on both sides.
+  EXPECT_EQ(CellColor(1, 19), 15);
+  EXPECT_EQ(CellColor(8, 19), 14);   // TORUS.BMP
+  EXPECT_EQ(CellColor(35, 20), 15);  // "Repeat Scale: "
+  EXPECT_EQ(CellColor(49, 20), 14);  // 100
+  EXPECT_EQ(CellColor(55, 19), 14);  // 1.000
+  EXPECT_EQ(CellColor(46, 22), 14);  // NORMAL
+  EXPECT_EQ(TextScreen.Color, 15);
+}
+
+TEST_F(MenuTest, UnknownKeysAndArrowsRedrawOnceAndChangeNothing) {
+  int waits = 0;
+  // x, an arrow key (ESC [ A), lower-case q.
+  ProgramEnd end = RunScript("x\x1b[Aq", [&] { ++waits; });
+  EXPECT_EQ(end.Code, 0);
+  EXPECT_EQ(waits, 3);  // three menus drawn, one per key; the arrow issued no second command
+  EXPECT_STREQ(Settings.Symmetry, "SYMM");
+  EXPECT_EQ(Settings.RepeatScale, 100);
+  EXPECT_EQ(ScreenRow(20), "Pattern: PT1.BMP                  Repeat Scale: 100");
+}
+
+TEST_F(MenuTest, PatternNarrowerThan32ShowsItsWidth) {
+  WritePatternFile("PT1.BMP", 20);
+  RunScript("q");
+  EXPECT_EQ(ScreenRow(20), "Pattern: PT1.BMP                  Repeat Scale: 20");
+}
+
+TEST_F(MenuTest, PatternWidthBeyondSixteenBitsIsRefusedAtStartUp) {
+  WritePatternFile("PT1.BMP", 40000);
+  ProgramEnd end = RunScript("q");
+  EXPECT_EQ(end.Code, 1);
+  EXPECT_NE(end.Message.find("PT1.BMP"), std::string::npos);
+}
+
+TEST_F(MenuTest, StartUpFailures) {
+  std::remove("PT1.BMP");
+  ProgramEnd missing = RunScript("q");
+  EXPECT_EQ(missing.Code, 2);
+  EXPECT_EQ(missing.Message.rfind("Runtime error 2", 0), 0u);
+  EXPECT_EQ(ScreenRow(1), "");  // no menu was drawn
+
+  WriteFileBytes("PT1.BMP", std::vector<uint8_t>(20, 'B'));
+  ProgramEnd shortFile = RunScript("q");
+  EXPECT_EQ(shortFile.Code, 100);
+  EXPECT_EQ(shortFile.Message.rfind("Runtime error 100", 0), 0u);
+}
+
+TEST_F(MenuTest, AnyFileOfFiftyFourBytesIsAcceptedAsPattern) {
+  std::vector<uint8_t> bytes(54, 0);
+  bytes[18] = 0x2C, bytes[19] = 0x01;  // width 300 at offset 18
+  WriteFileBytes("PT1.BMP", bytes);
+  EXPECT_EQ(RunScript("q").Code, 0);
+  EXPECT_EQ(Settings.RepeatMax, 300);
+}
+
+TEST_F(MenuTest, ChooserIgnoresEveryOtherKey) {
+  // C, then keys that are not I/P/O/C (an arrow, x, Enter), then o: the output prompt.
+  RunScript("C\x1b[Bx\rocustom.bmp\rq");
+  EXPECT_STREQ(Settings.OutputName, "custom.bmp");
+}
+
+TEST_F(MenuTest, SubMenuTitlesAndChooserLines) {
+  std::string seen;
+  RunScript("cO\rq", [&] {
+    if (seen.empty() && ScreenRow(1) == "Change File Setting:") seen = ScreenText();
+  });
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.substr(0, seen.find("\n\n\n")),
+            "Change File Setting:\n\nSelect a file:\n--------------\n(I)nput\n(P)attern\n(O)utput\n(C)olor Map");
+}
+
+TEST_F(MenuTest, OutputChoicesBeforeAnyOutputReportIt) {
+  for (const char* script : {"DOxq", "IOxq"}) {
+    std::string report;
+    RunScript(script, [&] {
+      if (ScreenRow(1).rfind("Hidden", 0) == 0) report = ScreenRow(1);
+    });
+    EXPECT_EQ(report, "Hidden Output File Has Not Been Created Yet!!") << script;
+  }
+}

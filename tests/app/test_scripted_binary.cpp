@@ -1,0 +1,64 @@
+// The real binary with keys from standard input, as scripts and CI run it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/TestSupport.h"
+
+class ScriptedBinaryTest : public WorkFolderTest {
+ protected:
+  struct Result {
+    int Code;
+    std::string Out, Err;
+  };
+  Result Run(const std::string& keys) {
+    WriteFileBytes("keys.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
+    std::string command = std::string(VELTOR_BINARY) + " < keys.txt > out.txt 2> err.txt";
+    int status = std::system(command.c_str());
+    auto text = [](const char* name) {
+      std::vector<uint8_t> bytes = ReadFileBytes(name);
+      return std::string(bytes.begin(), bytes.end());
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text("out.txt"), text("err.txt")};
+  }
+};
+
+static int CountLines(const std::string& text) {
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+TEST_F(ScriptedBinaryTest, QuitPrintsTheMenuAndEndsWithZero) {
+  WritePatternFile("PT1.BMP", 100);
+  Result r = Run("q");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(CountLines(r.Out), 25);
+  EXPECT_NE(r.Out.find("\nPattern: PT1.BMP                  Repeat Scale: 100\n"), std::string::npos);
+  EXPECT_EQ(r.Out.find(" \n"), std::string::npos);  // trailing blanks trimmed
+  EXPECT_EQ(r.Err, "");
+}
+
+TEST_F(ScriptedBinaryTest, RunTimeErrorsAndInputRunningOut) {
+  Result missing = Run("q");
+  EXPECT_EQ(missing.Code, 2);
+  EXPECT_EQ(missing.Err.rfind("Runtime error 2", 0), 0u);
+  EXPECT_EQ(CountLines(missing.Out), 25);
+
+  WriteFileBytes("PT1.BMP", std::vector<uint8_t>(20, 'B'));
+  EXPECT_EQ(Run("q").Code, 100);
+
+  WritePatternFile("PT1.BMP", 100);
+  Result notNumber = Run("Zabc\n");
+  EXPECT_EQ(notNumber.Code, 106);
+  EXPECT_EQ(notNumber.Err.rfind("Runtime error 106", 0), 0u);
+  EXPECT_NE(notNumber.Out.find("Set Z-Scale (0..2): abc"), std::string::npos);
+
+  Result ranOut = Run("z");
+  EXPECT_EQ(ranOut.Code, 3);
+  EXPECT_FALSE(ranOut.Err.empty());
+  EXPECT_NE(ranOut.Out.find("Set Z-Scale (0..2):"), std::string::npos);
+}

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/Globals.h"
+#include "bmp/BmpFile.h"
+#include "pc/RunError.h"
+#include "support/TestSupport.h"
+
+class BmpHeaderTest : public WorkFolderTest {};
+
+TEST_F(BmpHeaderTest, HeadersRoundTripByteForByte) {
+  uint8_t bytes[BitmapHeadersSize];
+  for (int i = 0; i < BitmapHeadersSize; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  BitmapHeader header;
+  DecodeBitmapHeaders(bytes, header);
+  uint8_t again[BitmapHeadersSize];
+  EncodeBitmapHeaders(header, again);
+  EXPECT_EQ(0, memcmp(bytes, again, sizeof bytes));
+  // Fields sit at their offsets, little-endian.
+  EXPECT_EQ(header.File.bfType, bytes[0] | bytes[1] << 8);
+  EXPECT_EQ(static_cast<uint32_t>(header.Info.biWidth),
+            bytes[18] | bytes[19] << 8 | bytes[20] << 16 | static_cast<uint32_t>(bytes[21]) << 24);
+  EXPECT_EQ(header.Info.biBitCount, bytes[28] | bytes[29] << 8);
+  EXPECT_EQ(static_cast<uint32_t>(header.Info.biClrImportant),
+            bytes[50] | bytes[51] << 8 | bytes[52] << 16 | static_cast<uint32_t>(bytes[53]) << 24);
+}
+
+TEST(BmpHelpers, PaddedRowSizeAndPaletteCount) {
+  EXPECT_EQ(PaddedRowSize(100), 100);
+  EXPECT_EQ(PaddedRowSize(101), 104);
+  EXPECT_EQ(PaddedRowSize(1), 4);
+  EXPECT_EQ(PaddedRowSize(0), 0);
+  BitmapHeader header{};
+  for (int bits : {0, 1, 4, 8}) {
+    header.Info.biBitCount = static_cast<uint16_t>(bits);
+    EXPECT_EQ(PaletteEntryCount(header), 1 << bits);
+  }
+  header.Info.biBitCount = 24;
+  EXPECT_THROW(PaletteEntryCount(header), Refusal);
+}
+
+// A generated 8-bit file laid down in the writers' order, then read back by another tool.
+TEST_F(BmpHeaderTest, WrittenFileIsExactAndReadableByImageMagick) {
+  ResetGlobals();
+  SetHeaderDefaults();
+  ImageHeader.Info.biWidth = 5;
+  ImageHeader.Info.biHeight = 2;
+  ImageHeader.Info.biSizeImage = PaddedRowSize(5) * 2;
+  ImageHeader.File.bfSize = ImageHeader.File.bfOffBits + ImageHeader.Info.biSizeImage;
+  for (int i = 0; i < 256; ++i) WorkingPalette[i] = RgbEntry{static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i), 0};
+  {
+    ByteFile file = ByteFile::Create("OUT.BMP");
+    WriteBitmapHeaders(file, ImageHeader);
+    file.Seek(ImageHeader.File.bfOffBits);
+    for (int row = 0; row < 2; ++row) {
+      for (int x = 0; x < 5; ++x) RowBuffer[x] = static_cast<uint8_t>(row * 10 + x);
+      WritePixelRow(file, 5);
+    }
+    WritePaletteBlock(file, PaletteEntryCount(ImageHeader));
+    file.Close();
+  }
+  std::vector<uint8_t> bytes = ReadFileBytes("OUT.BMP");
+  ASSERT_EQ(bytes.size(), 1078u + 16);
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+  EXPECT_EQ(bytes[10] | bytes[11] << 8, 1078);
+  // Palette entries as blue, green, red, 0.
+  EXPECT_EQ(bytes[54 + 4 * 3 + 0], 252);
+  EXPECT_EQ(bytes[54 + 4 * 3 + 2], 3);
+  EXPECT_EQ(bytes[54 + 4 * 3 + 3], 0);
+  // Rows padded with zeros, bottom row first.
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 1078, bytes.end()),
+            (std::vector<uint8_t>{0, 1, 2, 3, 4, 0, 0, 0, 10, 11, 12, 13, 14, 0, 0, 0}));
+
+  ASSERT_EQ(std::system("identify -format '%w %h %z %[colorspace]' OUT.BMP > identify.txt 2>&1"), 0);
+  std::vector<uint8_t> said = ReadFileBytes("identify.txt");
+  EXPECT_EQ(std::string(said.begin(), said.end()).substr(0, 7), "5 2 8 s");
+}
+
+TEST_F(BmpHeaderTest, ShortHeadersAreADiskReadError) {
+  WriteFileBytes("SHORT.BMP", std::vector<uint8_t>(53, 0));
+  ByteFile file = ByteFile::OpenRead("SHORT.BMP");
+  BitmapHeader header;
+  try {
+    ReadBitmapHeaders(file, header);
+    FAIL();
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Code, 100);
+  }
+}
