@@ -62,6 +62,10 @@ void WritePaletteBlock(ByteFile& file, int count);
 // The next stored row of an 8-bit file into RowBuffer, uncompressed or RLE8.
 void ReadPixelRow(ByteFile& file, BitmapInfoHeader info);
 void ResetRowReader();  // forgets any rows an RLE8 delta left pending (tests, and a new file)
+// Refuses, naming the file, what ReadPixelRow would refuse from the header alone (a
+// compression beyond 16 bits, an uncompressed width outside 0..2048), so that a
+// caller can refuse before it opens graphics or creates a file.
+void CheckRowLayout(const BitmapInfoHeader& info, std::string_view name);
 
 // Draws a BMP file on a newly opened graphics screen; the screen stays open.
 void ShowPicture(const char* name);

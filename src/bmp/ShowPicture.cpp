@@ -1,3 +1,59 @@
-#include "bmp/BmpFile.h"
+// Picture display: a BMP file drawn unscaled at the top-left of a newly opened
+// graphics screen, in whatever palette the screen holds. The file's own palette
+// only goes to FilePalette, for the palette choices that follow.
+#include <algorithm>
+#include <string>
 
-void ShowPicture(const char*) {}
+#include "app/Globals.h"
+#include "bmp/BmpFile.h"
+#include "graphics/Graphics.h"
+#include "pc/Device.h"
+#include "pc/GraphicsKernel.h"
+#include "pc/RunError.h"
+
+constexpr int MaxBitCount = 8;  // 256 palette entries
+
+// What the display cannot hold is refused before the video-mode question, so the
+// user is not asked for a screen that would show nothing.
+static void CheckPicture(const BitmapHeader& header, const char* name) {
+  if (header.Info.biBitCount > MaxBitCount)
+    Refuse(std::string(name) + ": " + std::to_string(header.Info.biBitCount) +
+           " bits per pixel is more than a 256-colour palette holds.");
+  // The screen row counter is 16 bits wide.
+  if (header.Info.biHeight < INT16_MIN || header.Info.biHeight > INT16_MAX)
+    Refuse(std::string(name) + ": a height of " + std::to_string(header.Info.biHeight) +
+           " rows is beyond what the screen can count.");
+  CheckRowLayout(header.Info, name);
+}
+
+// Stored pixels 0..biWidth-1 at (x, y); RowBuffer holds at most 2048 of them and
+// nothing beyond the screen's edges would show.
+static void DrawRow(int16_t y, int32_t width) {
+  if (y < 0 || y > GkMaxY()) return;
+  int count = std::min({width, static_cast<int32_t>(RowBufferSize), static_cast<int32_t>(GkMaxX() + 1)});
+  for (int x = 0; x < count; ++x) GkPutPixel(x, y, RowBuffer[x]);
+}
+
+void ShowPicture(const char* name) {
+  ResetRowReader();  // a new file owes no rows from an earlier one
+  ByteFile file = ByteFile::OpenRead(name);
+  ReadBitmapHeaders(file, ImageHeader);
+  CheckPicture(ImageHeader, name);
+  ReadFilePalette(file, PaletteEntryCount(ImageHeader));
+  file.Seek(ImageHeader.File.bfOffBits);
+  OpenGraphics();  // the video-mode question shows the size just read
+  BitmapInfoHeader info = ImageHeader.Info;
+  // Uncompressed rows zero pixels wide take no bytes and would never reach the end.
+  bool rowsTakeBytes = !(static_cast<int16_t>(info.biCompression) == 0 && info.biWidth == 0);
+  // Stored rows run bottom-up; rows past the picture's top go to negative rows, off
+  // the screen. The counter wraps as the 16-bit counter it is.
+  auto y = static_cast<int16_t>(info.biHeight - 1);
+  while (!file.AtEnd()) {
+    ReadPixelRow(file, info);
+    DrawRow(y, info.biWidth);
+    y = static_cast<int16_t>(y - 1);
+    PcFramePoint();
+    if (!rowsTakeBytes) break;
+  }
+  file.Close();
+}

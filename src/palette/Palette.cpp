@@ -1,8 +1,83 @@
 #include "palette/Palette.h"
 
-void SetPaletteEntry(int, uint8_t, uint8_t, uint8_t) {}
-void ApplyFilePalette() {}
-void ApplyColorMap() {}
-void StepChannel(uint16_t, uint8_t&) {}
-void RandomizePalette(uint16_t) {}
-void PaletteChoiceLoop() {}
+#include "app/Console.h"
+#include "app/Globals.h"
+#include "bmp/BmpFile.h"
+#include "graphics/Graphics.h"
+#include "palette/ColorMapFile.h"
+#include "pc/GraphicsKernel.h"
+#include "pc/Random.h"
+
+constexpr int PaletteSize = 256;
+constexpr int StartValueRange = 255;  // start values 0..254: a walk never begins at full intensity
+constexpr int ChannelCount = 3;
+constexpr uint8_t HighestDegreeKey = '8';
+
+void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue) {
+  WorkingPalette[index] = RgbEntry{red, green, blue, 0};
+}
+
+// The display register and the program's copy always change together.
+static void SetBoth(int index, uint8_t red, uint8_t green, uint8_t blue) {
+  GkSetRgbPalette(index, red, green, blue);
+  SetPaletteEntry(index, red, green, blue);
+}
+
+void ApplyFilePalette() {
+  // The count comes from the picture read last; within the engine that is the depth
+  // map while FilePalette holds the pattern's entries.
+  int count = PaletteEntryCount(ImageHeader);
+  for (int i = 0; i < count; ++i) SetBoth(i, FilePalette[i].Red, FilePalette[i].Green, FilePalette[i].Blue);
+}
+
+void ApplyColorMap() {
+  RgbEntry entries[PaletteSize];
+  bool read[PaletteSize];
+  ReadColorMapFile(entries, read);
+  for (int k = 0; k < PaletteSize; ++k)
+    if (read[k]) SetBoth(k, entries[k].Red, entries[k].Green, entries[k].Blue);
+}
+
+void StepChannel(uint16_t degree, uint8_t& channel) {
+  // A step of degree - r, -(degree - 1) .. +degree, wrapping within 0..255.
+  int r = Random(2 * degree);
+  channel = static_cast<uint8_t>((channel + PaletteSize + degree - r) & (PaletteSize - 1));
+}
+
+void RandomizePalette(uint16_t degree) {
+  // A random walk: every entry is one step of one channel away from the one before,
+  // so a small degree gives a smooth ramp and 256 an unrelated colour each time.
+  uint8_t channel[ChannelCount];
+  for (uint8_t& start : channel) start = static_cast<uint8_t>(Random(StartValueRange));
+  for (int i = 0; i < PaletteSize; ++i) {
+    int choice = Random(ChannelCount);
+    StepChannel(degree, channel[choice]);
+    SetBoth(i, channel[0], channel[1], channel[2]);
+  }
+}
+
+// One key of the loop; false when the key leaves it.
+static bool ActOnPaletteKey(uint8_t key) {
+  if (key >= '0' && key <= HighestDegreeKey) {
+    RandomizePalette(static_cast<uint16_t>(1 << (key - '0')));
+    return true;
+  }
+  if (key == 'M') {
+    ApplyColorMap();
+    return true;
+  }
+  if (key == 'O') {
+    ApplyFilePalette();
+    return true;
+  }
+  return false;
+}
+
+void PaletteChoiceLoop() {
+  Beep();  // the picture is complete
+  bool staying = true;
+  while (staying) {
+    staying = ActOnPaletteKey(UpCase(ReadKey()));
+    Beep();  // after every key, the one that leaves too
+  }
+}

@@ -1,10 +1,291 @@
 // Shapes and text on the graphics screen.
+//
+// Every shape is cut to the screen here, span by span, so nothing is ever written
+// outside the open mode's picture; a shape partly off the screen keeps the part
+// that is on it. Round shapes are measured in half pixels, so that their edges
+// fall on exact integer tests and a ring drawn from one radius to the next meets
+// its neighbour without a gap.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 #include "pc/GraphicsKernel.h"
 
-void GkOutTextXY(int, int, std::string_view) {}
-void GkCircle(int, int, int) {}
-void GkFillEllipse(int, int, int, int) {}
-void GkRectangle(int, int, int, int) {}
-void GkBar(int, int, int, int) {}
-void GkPieSlice(int, int, int, int, int) {}
-uint8_t FontRow(uint8_t, int) { return 0; }
+namespace {
+
+using Wide = int64_t;  // coordinates and squared radii; 64 bits hold every sum below
+
+constexpr int ThickHalfWidth = 1;    // a 3-pixel line reaches one pixel either side of its middle
+constexpr int MaxRadius = 16384;     // far beyond any screen; (2r + 3)^4 still fits in 64 bits
+constexpr int AspectUnit = 10000;    // an aspect value of 10000 means square pixels
+constexpr int FullTurn = 360;        // degrees
+constexpr double DegreesPerRadian = 57.295779513082320876798;
+constexpr double AngleSlack = 1e-9;  // a pixel exactly on an edge angle belongs to the slice
+constexpr int CellDots = 8;          // the font's cell is 8 x 8 dots
+
+int LineHalfWidth() { return Graphics.LineThickness == 3 ? ThickHalfWidth : 0; }
+
+// The vertical radius of a circle: the mode's aspect turns pixels of a non-square
+// screen back into a round shape (every mode we offer has square pixels).
+int VerticalRadius(int radius) { return static_cast<int>(Wide(radius) * GraphicsAspect / AspectUnit); }
+
+bool RadiusAccepted(int radius) { return radius >= 0 && radius <= MaxRadius; }
+
+// One run of pixels on row y, cut to the screen.
+void Span(Wide left, Wide right, Wide y, uint8_t color) {
+  if (y < 0 || y >= Graphics.Height) return;
+  left = std::max<Wide>(left, 0);
+  right = std::min<Wide>(right, Graphics.Width - 1);
+  if (left > right) return;
+  std::memset(&Graphics.Pixels[y * Graphics.Width + left], color, static_cast<size_t>(right - left + 1));
+  ++Graphics.Generation;
+}
+
+void Dot(Wide x, Wide y, uint8_t color) { Span(x, x, y, color); }
+
+// A filled box, both corners included, given in either order.
+void Box(Wide left, Wide top, Wide right, Wide bottom, uint8_t color) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  // Rows off the screen are skipped before the loop, so a huge box costs no more than the screen.
+  top = std::max<Wide>(top, 0);
+  bottom = std::min<Wide>(bottom, Graphics.Height - 1);
+  for (Wide y = top; y <= bottom; ++y) Span(left, right, y, color);
+}
+
+// The rows of the screen that a shape centred on row cy reaching 'reach' rows up
+// and down can touch.
+Wide FirstRow(Wide cy, Wide reach) { return std::max<Wide>(-reach, -cy); }
+Wide LastRow(Wide cy, Wide reach) { return std::min<Wide>(reach, Graphics.Height - 1 - cy); }
+
+Wide SquareRootFloor(Wide value) {
+  auto root = static_cast<Wide>(std::sqrt(static_cast<double>(value)));
+  while (root * root > value) --root;
+  while ((root + 1) * (root + 1) <= value) ++root;
+  return root;
+}
+
+// The widest |dx| on row dy of the ellipse whose semi-axes are a/2 and b/2 pixels
+// (a and b counted in half pixels, both above 0): (2dx/a)^2 + (2dy/b)^2 <= 1.
+// -1 when the row misses the ellipse. With odd a and b no pixel lies exactly on
+// the edge, so the half-pixel bands of thick outlines have no ties to break.
+Wide RowHalfWidth(Wide a, Wide b, Wide dy) {
+  const Wide room = a * a * b * b - (2 * dy) * (2 * dy) * a * a;
+  if (room < 0) return -1;
+  return SquareRootFloor(room / (4 * b * b));
+}
+
+// The ellipse's interior: every pixel inside or on the ellipse of semi-axes rx and ry.
+void FilledOval(Wide cx, Wide cy, int rx, int ry, uint8_t color) {
+  // A zero radius leaves a line (or the centre point) as the whole interior.
+  if (rx == 0 || ry == 0) {
+    Box(cx - rx, cy - ry, cx + rx, cy + ry, color);
+    return;
+  }
+  for (Wide dy = FirstRow(cy, ry); dy <= LastRow(cy, ry); ++dy) {
+    const Wide half = RowHalfWidth(2 * Wide(rx), 2 * Wide(ry), dy);
+    if (half >= 0) Span(cx - half, cx + half, cy + dy, color);
+  }
+}
+
+// Four mirrored points of an outline.
+void Mirror4(Wide cx, Wide cy, Wide x, Wide y, uint8_t color) {
+  Dot(cx + x, cy + y, color);
+  Dot(cx - x, cy + y, color);
+  Dot(cx + x, cy - y, color);
+  Dot(cx - x, cy - y, color);
+}
+
+// A one-pixel outline that never breaks or doubles: where the curve is flatter
+// than 45 degrees it takes one pixel per column, where steeper one per row, each
+// the pixel nearest the curve (midpoint tests, exact in integers, scaled by 4).
+void ThinOval(Wide cx, Wide cy, int rx, int ry, uint8_t color) {
+  if (rx == 0 || ry == 0) {
+    Box(cx - rx, cy - ry, cx + rx, cy + ry, color);
+    return;
+  }
+  const Wide a2 = Wide(rx) * rx, b2 = Wide(ry) * ry;
+  Wide x = 0, y = ry;
+  bool steppedFlat = false;
+  // Flat part from the top: step right; step down too when the midpoint below the next column is not inside.
+  while (b2 * x < a2 * y) {
+    Mirror4(cx, cy, x, y, color);
+    steppedFlat = 4 * b2 * (x + 1) * (x + 1) + a2 * (2 * y - 1) * (2 * y - 1) - 4 * a2 * b2 < 0;
+    if (!steppedFlat) --y;
+    ++x;
+  }
+  // Steep part down to the axis: step down; step right too when the midpoint beside the next row is inside.
+  for (bool first = true; y >= 0; --y, first = false) {
+    const bool stepRight = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * (y - 1) * (y - 1) - 4 * a2 * b2 < 0;
+    // Where the parts meet, a corner between a step right and a step down is left
+    // out: the pixels either side of it already touch diagonally.
+    if (!(first && steppedFlat && !stepRight)) Mirror4(cx, cy, x, y, color);
+    if (stepRight) ++x;
+  }
+}
+
+// A 3-pixel outline: every pixel whose distance from the centre, measured against
+// the ellipse, rounds to within one pixel of the radius, i.e. the band between the
+// semi-axes r - 1.5 and r + 1.5. Rings whose radii differ by up to 3 overlap, so
+// the many concentric rings of a solid of revolution leave no hole between them.
+void ThickOval(Wide cx, Wide cy, int rx, int ry, uint8_t color) {
+  const Wide outerA = 2 * Wide(rx) + 3, outerB = 2 * Wide(ry) + 3;
+  const Wide innerA = 2 * Wide(rx) - 3, innerB = 2 * Wide(ry) - 3;
+  const bool hollow = innerA > 0 && innerB > 0;  // small rings are solid discs
+  for (Wide dy = FirstRow(cy, ry + 1); dy <= LastRow(cy, ry + 1); ++dy) {
+    const Wide outer = RowHalfWidth(outerA, outerB, dy);
+    if (outer < 0) continue;
+    const Wide inner = hollow ? RowHalfWidth(innerA, innerB, dy) : -1;
+    // The row crosses the band once above and below the hole, twice beside it.
+    if (inner < 0) {
+      Span(cx - outer, cx + outer, cy + dy, color);
+    } else {
+      Span(cx - outer, cx - inner - 1, cy + dy, color);
+      Span(cx + inner + 1, cx + outer, cy + dy, color);
+    }
+  }
+}
+
+// The outline of an oval in the drawing colour, with the current line thickness.
+void Outline(Wide cx, Wide cy, int rx, int ry) {
+  if (LineHalfWidth() > 0) {
+    ThickOval(cx, cy, rx, ry, Graphics.DrawColor);
+  } else {
+    ThinOval(cx, cy, rx, ry, Graphics.DrawColor);
+  }
+}
+
+// A circular sector: its centre, its radii, and the angles it covers, counted
+// counter-clockwise from the positive x axis with up the screen positive.
+struct Sector {
+  Wide Cx, Cy;
+  int Rx, Ry;
+  double Start;  // 0 <= Start < 360
+  double Sweep;  // 0 <= Sweep <= 360
+};
+
+bool InSector(const Sector& sector, Wide dx, Wide dy) {
+  // Inside the disc as the filled ellipse measures it.
+  const Wide rx = sector.Rx, ry = sector.Ry;
+  if (dx * dx * ry * ry + dy * dy * rx * rx > rx * rx * ry * ry) return false;
+  if (std::abs(dx) > rx || std::abs(dy) > ry) return false;  // a zero radius leaves only the axis
+  if (dx == 0 && dy == 0) return true;  // the apex belongs to every slice
+  // The pixel's angle, screen rows growing downwards, measured from the start edge.
+  double turned = std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * DegreesPerRadian - sector.Start;
+  turned = std::fmod(turned + 2 * FullTurn, FullTurn);
+  return turned <= sector.Sweep + AngleSlack || turned >= FullTurn - AngleSlack;
+}
+
+// The edge of a sector: its pixels with a neighbour outside it (the arc and both
+// straight sides).
+bool OnSectorEdge(const Sector& sector, Wide dx, Wide dy) {
+  return InSector(sector, dx, dy) && (!InSector(sector, dx - 1, dy) || !InSector(sector, dx + 1, dy) ||
+                                      !InSector(sector, dx, dy - 1) || !InSector(sector, dx, dy + 1));
+}
+
+// The interior of a sector, row by row, one span per run of inside pixels.
+void FillSector(const Sector& sector, uint8_t color) {
+  const Wide left = std::max<Wide>(-sector.Rx, -sector.Cx);
+  const Wide right = std::min<Wide>(sector.Rx, Graphics.Width - 1 - sector.Cx);
+  for (Wide dy = FirstRow(sector.Cy, sector.Ry); dy <= LastRow(sector.Cy, sector.Ry); ++dy) {
+    Wide runStart = 0;
+    bool inRun = false;
+    for (Wide dx = left; dx <= right + 1; ++dx) {
+      const bool inside = dx <= right && InSector(sector, dx, dy);
+      if (inside && !inRun) runStart = dx;
+      if (!inside && inRun) Span(sector.Cx + runStart, sector.Cx + dx - 1, sector.Cy + dy, color);
+      inRun = inside;
+    }
+  }
+}
+
+// The edge of a sector in the drawing colour; a thick line widens each edge pixel
+// to the 3 x 3 block around it, so the line runs along the edge's middle.
+void OutlineSector(const Sector& sector, uint8_t color) {
+  const Wide half = LineHalfWidth();
+  // Edge pixels lie in the sector; those just beside the screen still widen onto it.
+  const Wide left = std::max<Wide>(-sector.Rx, -sector.Cx - half);
+  const Wide right = std::min<Wide>(sector.Rx, Graphics.Width - 1 - sector.Cx + half);
+  const Wide first = std::max<Wide>(-sector.Ry, -sector.Cy - half);
+  const Wide last = std::min<Wide>(sector.Ry, Graphics.Height - 1 - sector.Cy + half);
+  for (Wide dy = first; dy <= last; ++dy) {
+    for (Wide dx = left; dx <= right; ++dx) {
+      if (!OnSectorEdge(sector, dx, dy)) continue;
+      const Wide x = sector.Cx + dx, y = sector.Cy + dy;
+      Box(x - half, y - half, x + half, y + half, color);
+    }
+  }
+}
+
+// One character: only its dots are drawn, each a size x size block, so the
+// background of the cell shows between them.
+void DrawCharacter(Wide left, Wide top, uint8_t c, Wide size) {
+  for (int row = 0; row < CellDots; ++row) {
+    const uint8_t bits = FontRow(c, row);
+    for (int column = 0; column < CellDots; ++column) {
+      if ((bits & (0x80 >> column)) == 0) continue;
+      const Wide x = left + column * size, y = top + row * size;
+      Box(x, y, x + size - 1, y + size - 1, Graphics.DrawColor);
+    }
+  }
+}
+
+}  // namespace
+
+void GkOutTextXY(int x, int y, std::string_view text) {
+  const Wide size = Graphics.TextSize;
+  const Wide cell = CellDots * size;
+  // Centring puts the middle of the text's cell box, 8n per character wide and
+  // 8n tall, on the point; otherwise its top-left corner stands there.
+  Wide left = x, top = y;
+  if (Graphics.TextHorizontalJustify == CenterTextHorizontal) left -= cell * static_cast<Wide>(text.size()) / 2;
+  if (Graphics.TextVerticalJustify == CenterTextVertical) top -= cell / 2;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Wide cellLeft = left + static_cast<Wide>(i) * cell;
+    // Characters wholly beside the screen are skipped rather than clipped dot by dot.
+    if (cellLeft >= Graphics.Width) break;
+    if (cellLeft + cell <= 0) continue;
+    DrawCharacter(cellLeft, top, static_cast<uint8_t>(text[i]), size);
+  }
+}
+
+void GkCircle(int x, int y, int radius) {
+  if (!RadiusAccepted(radius)) return;
+  Outline(x, y, radius, VerticalRadius(radius));
+}
+
+void GkFillEllipse(int x, int y, int xRadius, int yRadius) {
+  if (!RadiusAccepted(xRadius) || !RadiusAccepted(yRadius)) return;
+  // The interior first, then the border over its edge.
+  FilledOval(x, y, xRadius, yRadius, Graphics.FillColor);
+  Outline(x, y, xRadius, yRadius);
+}
+
+void GkRectangle(int left, int top, int right, int bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  // Four sides, each a line of the current thickness centred on the edge; the
+  // top and bottom sides reach over the corners.
+  const Wide h = LineHalfWidth();
+  const uint8_t color = Graphics.DrawColor;
+  Box(Wide(left) - h, Wide(top) - h, Wide(right) + h, Wide(top) + h, color);
+  Box(Wide(left) - h, Wide(bottom) - h, Wide(right) + h, Wide(bottom) + h, color);
+  Box(Wide(left) - h, Wide(top) - h, Wide(left) + h, Wide(bottom) + h, color);
+  Box(Wide(right) - h, Wide(top) - h, Wide(right) + h, Wide(bottom) + h, color);
+}
+
+void GkBar(int left, int top, int right, int bottom) { Box(left, top, right, bottom, Graphics.FillColor); }
+
+void GkPieSlice(int x, int y, int startAngle, int endAngle, int radius) {
+  if (!RadiusAccepted(radius)) return;
+  // The slice runs counter-clockwise from the start to the end angle; equal
+  // angles leave a single ray, a whole turn or more apart the full disc.
+  const Wide start = ((Wide(startAngle) % FullTurn) + FullTurn) % FullTurn;
+  Wide sweep = ((Wide(endAngle) - startAngle) % FullTurn + FullTurn) % FullTurn;
+  if (sweep == 0 && endAngle != startAngle) sweep = FullTurn;
+  const Sector sector = {x, y, radius, VerticalRadius(radius), static_cast<double>(start),
+                         static_cast<double>(sweep)};
+  FillSector(sector, Graphics.FillColor);
+  OutlineSector(sector, Graphics.DrawColor);
+}

@@ -1,0 +1,65 @@
+// Arbitrary file bytes through the picture display and the row reader. The
+// bytes become a file on disk, because the readers work on named byte files;
+// the scripted keys answer the video-mode question with the smallest mode.
+// Every ending the program knows (a run-time error, the quiet end, a refusal)
+// is a normal outcome here; anything else is a fault.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/Globals.h"
+#include "bmp/BmpFile.h"
+#include "frontends/headless/Headless.h"
+#include "graphics/Graphics.h"
+#include "pc/RunError.h"
+
+constexpr int AlternateRows = 64;
+
+static const std::string& InputPath() {
+  static const std::string path = "/tmp/veltor-fuzz-" + std::to_string(getpid()) + ".bmp";
+  return path;
+}
+
+static void RemoveInput() { std::remove(InputPath().c_str()); }
+
+static void WriteInput(const uint8_t* data, size_t size) {
+  static bool registered = false;
+  if (!registered) registered = std::atexit(RemoveInput) == 0;
+  FILE* out = std::fopen(InputPath().c_str(), "wb");
+  if (!out) return;
+  std::fwrite(data, 1, size, out);
+  std::fclose(out);
+}
+
+// The engine's way: two readers of one file side by side, the first rewound to
+// its pixel data whenever it reaches the end, as a pattern file is.
+static void ReadAlternately(const char* path) {
+  ByteFile first = ByteFile::OpenRead(path);
+  ByteFile second = ByteFile::OpenRead(path);
+  BitmapHeader header;
+  ReadBitmapHeaders(first, header);
+  first.Seek(header.File.bfOffBits);
+  second.Seek(header.File.bfOffBits);
+  ResetRowReader();
+  for (int row = 0; row < AlternateRows; ++row) {
+    if (first.AtEnd()) first.Seek(header.File.bfOffBits);
+    ReadPixelRow(first, header.Info);
+    if (!second.AtEnd()) ReadPixelRow(second, header.Info);
+  }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  WriteInput(data, size);
+  const char* path = InputPath().c_str();
+  HeadlessStart("0\r");
+  try {
+    ShowPicture(path);
+    CloseGraphics();
+    ReadAlternately(path);
+  } catch (const ProgramStop&) {
+  } catch (const Refusal&) {
+  }
+  CloseGraphics();
+  return 0;
+}

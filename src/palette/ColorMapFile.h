@@ -1,0 +1,33 @@
+// The colour-map text file: up to 256 lines of red, green and blue, 0..255 each.
+//
+// Line k gives palette entry k. A number is a blank-delimited token (a sign, then
+// decimal digits or $ and hex digits); anything after the third number of a line is
+// passed over, a line short of numbers takes the rest from the next line, and an
+// empty token (the end mark 26 or the end of the file came first) reads 0. At the
+// end of the file or at the end mark the remaining entries are not read. Lines end
+// in CR LF as the program writes them; a lone CR or a lone LF ends a line as well.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/Globals.h"
+
+enum class ColorMapStatus { Complete, NotANumber, OutOfRange };
+
+struct ColorMapResult {
+  ColorMapStatus Status;
+  int Line;               // file line of the offending token, counted from 1
+  std::string_view Token; // the offending token, inside the decoded bytes
+  int32_t Value;          // the number that is not a colour value
+};
+
+// Decodes a whole file's bytes. read[k] tells whether entry k was read; entries
+// that are not read are left as they were. On a failure the entries before it are
+// filled and marked, so the caller can see how far the file got.
+ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[256], bool read[256]);
+
+// The file named by ColorMapName, decoded; a missing file is run-time error 2, a
+// token that is not a number 106, a number outside 0..255 a refusal. The whole file
+// is checked before the caller applies anything, so a refused map changes nothing.
+void ReadColorMapFile(RgbEntry entries[256], bool read[256]);

@@ -1,0 +1,285 @@
+// ShowPicture through the headless machine: the script answers the video-mode
+// question, the framebuffer shows where each stored row went.
+#include <cstring>
+
+#include "app/Globals.h"
+#include "bmp/BmpFile.h"
+#include "pc/GraphicsKernel.h"
+#include "pc/RunError.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr char Mode320x200 = '0';
+constexpr char Mode640x480 = '2';
+const char* const PictureName = "PIC.BMP";
+
+void Show(char mode, const char* name = PictureName) {
+  HeadlessStart(std::string(1, mode) + "\r");
+  ShowPicture(name);
+}
+
+// The framebuffer's rows 0..height-1, columns 0..width-1.
+std::vector<std::vector<uint8_t>> Screen(int width, int height) {
+  std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) rows[static_cast<size_t>(y)].push_back(GkGetPixel(x, y));
+  return rows;
+}
+
+// Five wide (three pad bytes per row), four high, every pixel its own value:
+// row y, column x holds 10*y + x + 1, so a flip or a shift shows at once.
+std::vector<std::vector<uint8_t>> SmallPicture() {
+  std::vector<std::vector<uint8_t>> rows;
+  for (int y = 0; y < 4; ++y) {
+    rows.emplace_back();
+    for (int x = 0; x < 5; ++x) rows.back().push_back(static_cast<uint8_t>(10 * y + x + 1));
+  }
+  return rows;
+}
+
+// The same rows as RLE8, bottom row first: an encoded run for the first pixel, an
+// absolute run (odd, so padded) for the other four, each row closed by end of line,
+// the data by end of bitmap.
+std::vector<uint8_t> SmallPictureRle(const std::vector<std::vector<uint8_t>>& rows) {
+  std::vector<uint8_t> data;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    data.insert(data.end(), {0x01, (*row)[0], 0x00, 0x04});
+    data.insert(data.end(), row->begin() + 1, row->end());
+    data.insert(data.end(), {0x00, 0x00});
+  }
+  data.insert(data.end(), {0x00, 0x01});
+  return data;
+}
+
+class ShowPictureTest : public WorkFolderTest {};
+
+TEST_F(ShowPictureTest, StoredRowKGoesToScreenRowHeightMinusOneMinusK) {
+  WriteFileBytes(PictureName, MakeBmp8(SmallPicture()));
+  Show(Mode320x200);
+  auto expected = SmallPicture();
+  for (auto& row : expected) row.push_back(0);  // nothing right of the picture
+  expected.push_back(std::vector<uint8_t>(6, 0));  // nor below it
+  EXPECT_EQ(Screen(6, 5), expected);
+  EXPECT_TRUE(Graphics.Open);
+  EXPECT_EQ(Headless.FramePoints, 4) << "one frame point per row";
+  EXPECT_EQ(ImageHeader.Info.biWidth, 5);
+  EXPECT_EQ(ImageHeader.Info.biHeight, 4);
+  // The file's palette is kept, the screen's is left as the mode change set it.
+  EXPECT_EQ(FilePalette[7].Blue, 7);
+  EXPECT_EQ(FilePalette[7].Green, 248);
+  EXPECT_EQ(FilePalette[7].Red, 3);
+  uint8_t palette[256][3];
+  GkDefaultPalette(palette);
+  EXPECT_EQ(std::memcmp(palette, Graphics.Palette, sizeof palette), 0);
+}
+
+TEST_F(ShowPictureTest, Rle8PictureLandsLikeTheUncompressedOne) {
+  BmpFixture f;
+  f.Width = 5, f.Height = 4, f.Compression = 1;
+  f.Pixels = SmallPictureRle(SmallPicture());
+  WriteFileBytes(PictureName, MakeBmp(f));
+  Show(Mode320x200);
+  EXPECT_EQ(Screen(5, 4), SmallPicture());
+  EXPECT_EQ(GkGetPixel(0, 4), 0);
+  // End of line then end of bitmap: one more call stores nothing and draws the
+  // top row again on row -1, off the screen.
+  EXPECT_EQ(Headless.FramePoints, 5);
+}
+
+TEST_F(ShowPictureTest, TrailingBytesAreDrawnAboveTheScreen) {
+  BmpFixture f;
+  f.Width = 2, f.Height = 2;
+  f.Pixels = {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0};  // three stored rows for a height of two
+  WriteFileBytes(PictureName, MakeBmp(f));
+  Show(Mode320x200);
+  EXPECT_EQ(Screen(2, 3), (std::vector<std::vector<uint8_t>>{{3, 4}, {1, 2}, {0, 0}}));
+  EXPECT_EQ(Headless.FramePoints, 3);
+}
+
+TEST_F(ShowPictureTest, HeightZeroOrNegativeDrawsEveryRowOffTheScreen) {
+  for (int32_t height : {0, -3}) {
+    SCOPED_TRACE("height " + std::to_string(height));
+    BmpFixture f;
+    f.Width = 2, f.Height = height;
+    f.Pixels = {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0};
+    WriteFileBytes(PictureName, MakeBmp(f));
+    Show(Mode320x200);
+    EXPECT_EQ(Screen(4, 4), std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(4, 0)));
+    EXPECT_EQ(Headless.FramePoints, 3) << "all three rows are read";
+  }
+}
+
+TEST_F(ShowPictureTest, WidthZeroEndsAfterOneRow) {
+  BmpFixture f;
+  f.Width = 0, f.Height = 3;
+  f.Pixels = {9, 9, 9, 9};
+  WriteFileBytes(PictureName, MakeBmp(f));
+  Show(Mode320x200);
+  EXPECT_TRUE(Graphics.Open);
+  EXPECT_EQ(Headless.FramePoints, 1);
+  EXPECT_EQ(GkGetPixel(0, 2), 0);
+}
+
+TEST_F(ShowPictureTest, HundredSquareFillsTheTopLeftCorner) {
+  std::vector<std::vector<uint8_t>> rows(100);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) rows[static_cast<size_t>(y)].push_back(static_cast<uint8_t>(y * 3 + x + 1));
+  WriteFileBytes(PictureName, MakeBmp8(rows));
+  Show(Mode640x480);
+  auto screen = Screen(101, 101);
+  for (int y = 0; y < 100; ++y) {
+    std::vector<uint8_t> row(screen[static_cast<size_t>(y)].begin(), screen[static_cast<size_t>(y)].end() - 1);
+    EXPECT_EQ(row, rows[static_cast<size_t>(y)]) << "screen row " << y;
+    EXPECT_EQ(screen[static_cast<size_t>(y)][100], 0);
+  }
+  EXPECT_EQ(screen[100], std::vector<uint8_t>(101, 0));
+}
+
+TEST_F(ShowPictureTest, PictureLargerThanTheScreenShowsItsTopLeftPart) {
+  constexpr int Width = 330, Height = 210;
+  auto pixel = [](int y, int x) { return static_cast<uint8_t>((y * 5 + x) % 251 + 1); };
+  std::vector<std::vector<uint8_t>> rows(Height);
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x) rows[static_cast<size_t>(y)].push_back(pixel(y, x));
+  WriteFileBytes(PictureName, MakeBmp8(rows));
+  Show(Mode320x200);
+  for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}, {123, 45}})
+    EXPECT_EQ(GkGetPixel(x, y), pixel(y, x)) << x << "," << y;
+}
+
+TEST_F(ShowPictureTest, DeltaSkipsLandLaterRowsInTheirPlace) {
+  BmpFixture f;
+  f.Width = 3, f.Height = 3, f.Compression = 1;
+  // Bottom row 5, 0, 0; a move one right and two up; the top row's third pixel 6.
+  f.Pixels = {0x01, 0x05, 0x00, 0x02, 0x01, 0x02, 0x01, 0x06, 0x00, 0x01};
+  WriteFileBytes(PictureName, MakeBmp(f));
+  Show(Mode320x200);
+  EXPECT_EQ(Screen(3, 3), (std::vector<std::vector<uint8_t>>{{0, 0, 6}, {0, 0, 0}, {5, 0, 0}}));
+  EXPECT_EQ(Headless.FramePoints, 3);
+}
+
+TEST_F(ShowPictureTest, NewPictureOwesNoRowsFromAnEarlierOne) {
+  // The first picture's data ends right after an upward delta, owing a row.
+  BmpFixture owing;
+  owing.Width = 3, owing.Height = 3, owing.Compression = 1;
+  owing.Pixels = {0x02, 0x04, 0x00, 0x02, 0x00, 0x02};
+  WriteFileBytes("OWING.BMP", MakeBmp(owing));
+  // The next picture's data starts where the first one's ended, so only the
+  // reset at its start tells the two apart.
+  BmpFixture next;
+  next.Width = 2, next.Height = 1, next.Compression = 1;
+  next.OffBits = 54 + 1024 + static_cast<int32_t>(owing.Pixels.size());
+  next.Pixels = {0x02, 0x07, 0x00, 0x01};
+  WriteFileBytes(PictureName, MakeBmp(next));
+  HeadlessStart("0\r0\r");
+  ShowPicture("OWING.BMP");
+  ShowPicture(PictureName);
+  EXPECT_EQ(Screen(2, 1), (std::vector<std::vector<uint8_t>>{{7, 7}}));
+}
+
+// Files outside what the display holds: refused before the video-mode question.
+struct RefusedCase {
+  const char* Name;
+  uint16_t BitCount;
+  int32_t Width, Height, Compression;
+};
+
+const RefusedCase RefusedCases[] = {
+    {"SixteenBitsPerPixel", 16, 4, 2, 0},
+    {"HeightBeyond16Bits", 8, 4, 40000, 0},
+    {"HeightBelow16Bits", 8, 4, -40000, 0},
+    {"UncompressedWiderThan2048", 8, 2049, 2, 0},
+    {"UncompressedNegativeWidth", 8, -5, 2, 0},
+    {"CompressionBeyond16Bits", 8, 4, 2, 70000},
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.Name; }
+
+class ShowPictureRefusals : public WorkFolderTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ShowPictureRefusals, RefusedNamingTheFileBeforeGraphicsOpens) {
+  const RefusedCase& c = GetParam();
+  BmpFixture f;
+  f.BitCount = c.BitCount, f.Width = c.Width, f.Height = c.Height, f.Compression = c.Compression;
+  f.Pixels.assign(64, 1);
+  WriteFileBytes(PictureName, MakeBmp(f));
+  try {
+    Show(Mode320x200);
+    ADD_FAILURE() << "the picture was shown";
+  } catch (const Refusal& refusal) {
+    EXPECT_NE(refusal.Message.find(PictureName), std::string::npos) << refusal.Message;
+  }
+  EXPECT_FALSE(Graphics.Open);
+  EXPECT_EQ(Headless.KeysHandedOut, 0) << "the video mode was asked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, ShowPictureRefusals, ::testing::ValuesIn(RefusedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Files that stop the program: the code, and whether graphics had been opened by then.
+struct StopCase {
+  const char* Name;
+  std::vector<uint8_t> (*Make)();
+  int Code;
+  bool GraphicsOpen;
+};
+
+std::vector<uint8_t> Truncated(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+std::vector<uint8_t> TwoRowPicture() { return MakeBmp8({{1, 2, 3}, {4, 5, 6}}); }
+
+const StopCase StopCases[] = {
+    {"HeadersCut", [] { return Truncated(TwoRowPicture(), 30); }, ErrorDiskRead, false},
+    {"PaletteCut", [] { return Truncated(TwoRowPicture(), 54 + 100); }, ErrorDiskRead, false},
+    {"RowCut", [] { return Truncated(TwoRowPicture(), 1078 + 6); }, ErrorDiskRead, true},
+    {"CompressionTwoEndsQuietlyAfterTheModeQuestion",
+     [] {
+       BmpFixture f;
+       f.Width = 2, f.Height = 1, f.Compression = 2, f.Pixels = {1, 2, 0, 0};
+       return MakeBmp(f);
+     },
+     0, true},
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.Name; }
+
+class ShowPictureStops : public WorkFolderTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ShowPictureStops, StopsWithTheRightCode) {
+  const StopCase& c = GetParam();
+  WriteFileBytes(PictureName, c.Make());
+  try {
+    Show(Mode320x200);
+    ADD_FAILURE() << "the picture was shown";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Code, c.Code) << stop.Message;
+  }
+  EXPECT_EQ(Graphics.Open, c.GraphicsOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, ShowPictureStops, ::testing::ValuesIn(StopCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ShowPictureTest, MissingFileIsRunTimeErrorTwo) {
+  try {
+    Show(Mode320x200, "NOSUCH.BMP");
+    ADD_FAILURE() << "a missing file was shown";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Code, ErrorFileNotFound);
+  }
+  EXPECT_FALSE(Graphics.Open);
+}
+
+TEST_F(ShowPictureTest, RleRowPastTheBufferIsRefusedWhileDrawing) {
+  BmpFixture f;
+  f.Width = 4000, f.Height = 2, f.Compression = 1;
+  for (int i = 0; i < 9; ++i) f.Pixels.insert(f.Pixels.end(), {0xFF, 0x03});
+  f.Pixels.insert(f.Pixels.end(), {0x00, 0x01});
+  WriteFileBytes(PictureName, MakeBmp(f));
+  EXPECT_THROW(Show(Mode320x200), Refusal);
+}
+
+}  // namespace
