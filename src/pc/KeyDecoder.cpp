@@ -37,23 +37,57 @@ uint8_t UnicodeToCp437(uint32_t codePoint) {
   return '?';
 }
 
-// Escape, '[', parameters and intermediates, then a final byte 40h..7Eh.
-static DecodedKey ControlSequence(const uint8_t* bytes, size_t count, bool moreMayCome) {
-  for (size_t i = 2; i < count; ++i)
-    if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return {i + 1, KeyNoCharacter};
+// Bytes that are still the start of a key: wait for the rest while more may come,
+// else the cut-off sequence counts as one key without a character.
+static DecodedKey Unfinished(size_t count, bool moreMayCome) {
   return moreMayCome ? DecodedKey{0, 0} : DecodedKey{count, KeyNoCharacter};
 }
 
+// Escape, '[', parameters and intermediates (20h..3Fh), then a final byte 40h..7Eh.
+// Any other byte cuts the sequence short: what came before it is the key.
+static DecodedKey ControlSequence(const uint8_t* bytes, size_t count, bool moreMayCome) {
+  for (size_t i = 2; i < count; ++i) {
+    if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return {i + 1, KeyNoCharacter};
+    if (bytes[i] < 0x20 || bytes[i] > 0x7E) return {i, KeyNoCharacter};
+  }
+  return Unfinished(count, moreMayCome);
+}
+
+// A control string (device control, operating system command, ...) runs to the
+// string terminator, Escape and backslash, or to a bell as many terminals send.
+static DecodedKey ControlString(const uint8_t* bytes, size_t count, bool moreMayCome) {
+  for (size_t i = 2; i < count; ++i) {
+    if (bytes[i] == 7) return {i + 1, KeyNoCharacter};
+    if (bytes[i] == KeyEscape && i + 1 < count && bytes[i + 1] == '\\') return {i + 2, KeyNoCharacter};
+  }
+  return Unfinished(count, moreMayCome);
+}
+
+// Escape, intermediates 20h..2Fh, then a final byte 30h..7Eh.
+static DecodedKey IntermediateEscape(const uint8_t* bytes, size_t count, bool moreMayCome) {
+  for (size_t i = 2; i < count; ++i) {
+    if (bytes[i] >= 0x30 && bytes[i] <= 0x7E) return {i + 1, KeyNoCharacter};
+    if (bytes[i] < 0x20 || bytes[i] > 0x2F) return {i, KeyNoCharacter};
+  }
+  return Unfinished(count, moreMayCome);
+}
+
+static bool StartsControlString(uint8_t c) { return c == 'P' || c == 'X' || c == ']' || c == '^' || c == '_'; }
+
+// Every escape sequence is one key without a character, as Alt and the cursor keys
+// were on the PC; Escape followed by anything that cannot continue one is Escape.
 static DecodedKey Escape(const uint8_t* bytes, size_t count, bool moreMayCome) {
   if (count == 1) return moreMayCome ? DecodedKey{0, 0} : DecodedKey{1, KeyEscape};
   uint8_t next = bytes[1];
   if (next == '[') return ControlSequence(bytes, count, moreMayCome);
-  if (next == 'O') {
-    // SS3: one more byte names the key (F1..F4 and keypad keys on many terminals).
+  if (StartsControlString(next)) return ControlString(bytes, count, moreMayCome);
+  if (next == 'O' || next == 'N') {
+    // Single shifts: one more byte names the key (F1..F4 and the keypad on many terminals).
     if (count >= 3) return {3, KeyNoCharacter};
-    return moreMayCome ? DecodedKey{0, 0} : DecodedKey{count, KeyNoCharacter};
+    return Unfinished(count, moreMayCome);
   }
-  if (next >= 0x40 && next <= 0x5F) return {2, KeyNoCharacter};  // other two-byte escapes
+  if (next >= 0x20 && next <= 0x2F) return IntermediateEscape(bytes, count, moreMayCome);
+  if (next >= 0x30 && next <= 0x7E) return {2, KeyNoCharacter};
   return {1, KeyEscape};
 }
 

@@ -1,5 +1,252 @@
+// The terminal front end: the device hooks, the terminal's modes and their undo.
+//
+// The text screen is drawn at the top-left of the normal screen (not the
+// alternate one), so the last menu stays in the terminal after the program ends.
+// Every change to the terminal's modes registers its undo; the undos run at every
+// way out, also from a crash handler, so each of them is safe inside one.
 #include "frontends/terminal/Terminal.h"
 
-#include "frontends/headless/Headless.h"
+#include <sys/ioctl.h>
+#include <unistd.h>
 
-int TerminalMain() { return HeadlessMain(); }
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "app/Program.h"
+#include "frontends/terminal/TerminalParts.h"
+#include "pc/Device.h"
+#include "pc/GraphicsKernel.h"
+#include "pc/TextScreen.h"
+
+using Clock = std::chrono::steady_clock;
+
+// A long drawing is shown at most this often, and presenting takes about a
+// twentieth of its time: the next frame waits 19 times as long as the last took
+// (a symbol frame of the largest mode costs some milliseconds, a sixel one tens).
+constexpr auto FrameInterval = std::chrono::milliseconds(33);
+constexpr int DrawingPerPresenting = 19;
+// Rows are drawn in microseconds: the clock is read only every so many of them.
+constexpr int FramePointsPerClockCheck = 16;
+
+static const char ClearScreen[] = "\x1b[0m\x1b[H\x1b[2J";
+static const char KittyDeleteAll[] = "\x1b_Ga=d\x1b\\";
+static const char ShowCursor[] = "\x1b[?25h";
+static const char HideCursor[] = "\x1b[?25l";
+static const char ResetAttributes[] = "\x1b[0m\x1b[?25h";
+
+static int OutputFd = STDOUT_FILENO;
+static TerminalSize Size = {TextColumns, TextRows, 0, 0};
+static PictureMode Offered = PictureSymbols;
+
+static ShownText Shown;
+static std::string Frame;  // one present's bytes, reused
+static bool TextValid;     // Shown is what the terminal holds
+static bool PictureValid;  // the terminal holds a picture frame, cleared around it
+static bool NoteShown;     // the too-small note is on the terminal
+static uint64_t ShownTextGeneration, ShownPictureGeneration;
+static Clock::time_point NextFrameDue;
+static int FramePointsUnchecked;
+
+// The undo steps, run newest first. Each is only tcsetattr or write.
+constexpr int UndoCapacity = 8;
+using UndoStep = void (*)();
+static UndoStep UndoSteps[UndoCapacity];
+static volatile sig_atomic_t UndoCount;
+
+static void PushUndo(UndoStep step) {
+  int count = UndoCount;
+  if (count == UndoCapacity) return;
+  UndoSteps[count] = step;
+  UndoCount = count + 1;
+}
+
+static void RunUndoSteps() {
+  // Each step is taken off before it runs, so a crash inside one does not run it again.
+  for (int count = UndoCount; count > 0; count = UndoCount) {
+    UndoCount = count - 1;
+    UndoSteps[count - 1]();
+  }
+}
+
+static void WriteAll(const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t written = write(OutputFd, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // the terminal is gone: nothing left to show it
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+}
+
+template <size_t N>
+static void WriteText(const char (&text)[N]) {
+  WriteAll(text, N - 1);
+}
+
+static void UndoAttributes() { WriteText(ResetAttributes); }
+static void UndoKittyImages() { WriteText(KittyDeleteAll); }
+
+void TerminalBell() { WriteText("\a"); }
+
+static TerminalSize QuerySize() {
+  winsize window{};
+  if (ioctl(OutputFd, TIOCGWINSZ, &window) != 0 && ioctl(STDIN_FILENO, TIOCGWINSZ, &window) != 0)
+    return Size;
+  if (window.ws_col == 0 || window.ws_row == 0) return Size;
+  return {window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel};
+}
+
+static void AppendClear() {
+  Frame += ClearScreen;
+  if (Offered == PictureKitty) Frame += KittyDeleteAll;
+}
+
+static bool TooSmall() { return Size.Columns < TextColumns || Size.Rows < TextRows; }
+
+static void PresentText() {
+  Frame.clear();
+  if (TooSmall()) {
+    if (NoteShown) return;
+    if (Offered == PictureKitty) Frame += KittyDeleteAll;
+    BuildSmallTerminalNote(Size, Frame);
+    NoteShown = true, TextValid = false;
+  } else {
+    if (TextValid && TextScreen.Generation == ShownTextGeneration) return;
+    if (!TextValid) {
+      AppendClear();
+      Frame += ShowCursor;
+      ForgetShownText(Shown);
+      TextValid = true, NoteShown = false;
+    }
+    BuildTextFrame(TextScreen, Shown, Frame);
+    ShownTextGeneration = TextScreen.Generation;
+  }
+  WriteAll(Frame.data(), Frame.size());
+}
+
+static void PresentPicture() {
+  if (PictureValid && Graphics.Generation == ShownPictureGeneration) return;
+  Frame.clear();
+  if (!PictureValid) {
+    AppendClear();
+    Frame += HideCursor;
+    PictureValid = true;
+  }
+  BuildPictureFrame(ChoosePictureMode(Offered, Size, Graphics.Width, Graphics.Height), Size, Frame);
+  ShownPictureGeneration = Graphics.Generation;
+  WriteAll(Frame.data(), Frame.size());
+}
+
+void TerminalPresent() {
+  if (Graphics.Open)
+    PresentPicture();
+  else
+    PresentText();
+}
+
+void TerminalFramePoint() {
+  StopOnSignal();
+  if (TakeResize()) TerminalResized();
+  if (!Graphics.Open || ++FramePointsUnchecked < FramePointsPerClockCheck) return;
+  FramePointsUnchecked = 0;
+  Clock::time_point start = Clock::now();
+  if (start < NextFrameDue) return;
+  PresentPicture();
+  Clock::time_point end = Clock::now();
+  auto wait = (end - start) * DrawingPerPresenting;
+  NextFrameDue = end + (wait > FrameInterval ? wait : Clock::duration(FrameInterval));
+}
+
+void TerminalGraphicsChanged(bool open) {
+  // The other screen (or the note) is drawn anew, after a clear, the next time it is presented.
+  TextValid = PictureValid = NoteShown = false;
+  if (open) NextFrameDue = Clock::now() + FrameInterval;
+}
+
+void TerminalResized() {
+  Size = QuerySize();
+  TextValid = PictureValid = NoteShown = false;
+  TerminalPresent();
+}
+
+void TerminalUseOutput(int fd, const TerminalSize& size, PictureMode offered) {
+  OutputFd = fd;
+  Size = size;
+  Offered = offered;
+  TextValid = PictureValid = NoteShown = false;
+}
+
+static void TerminalTone(int hertz) { SoundTone(hertz); }
+static void TerminalSilence() { SoundSilence(); }
+
+static void TerminalDelay(int milliseconds) {
+  TerminalPresent();
+  WaitMilliseconds(milliseconds);
+}
+
+// A crash still gives the terminal back, then dies of its signal as it would have.
+static void OnCrash(int signal) {
+  RunUndoSteps();
+  WriteText("\r\n");
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+static void WatchCrashes() {
+  static char crashStack[1 << 16];  // a stack overflow still finds room for the handler
+  stack_t alternate{};
+  alternate.ss_sp = crashStack;
+  alternate.ss_size = sizeof crashStack;
+  sigaltstack(&alternate, nullptr);
+  struct sigaction action {};
+  action.sa_handler = OnCrash;
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) sigaction(signal, &action, nullptr);
+}
+
+// The last text screen stays: the shell continues on the line below its last row.
+static void LeaveScreen() {
+  Frame.clear();
+  int lastRow = LastUsedRow(TextScreen);
+  if (Graphics.Open || NoteShown)
+    Frame += ClearScreen;
+  else if (lastRow == 0)
+    Frame += "\x1b[H";
+  else
+    Frame += "\x1b[" + std::to_string(lastRow) + ";1H\r\n";
+  WriteAll(Frame.data(), Frame.size());
+}
+
+static void InstallHooks() {
+  Device = DeviceHooks{TerminalPresent, TerminalWaitForKeys, TerminalFramePoint, TerminalTone,
+                       TerminalSilence, TerminalDelay,      TerminalGraphicsChanged};
+}
+
+extern char** environ;
+
+int TerminalMain() {
+  if (!StartRawKeyboard()) {
+    std::fprintf(stderr, "veltor: the terminal's modes cannot be set\n");
+    return 1;
+  }
+  PushUndo(RestoreKeyboard);
+  PushUndo(UndoAttributes);
+  TerminalUseOutput(STDOUT_FILENO, QuerySize(), OfferedPictureMode(environ));
+  if (Offered == PictureKitty) PushUndo(UndoKittyImages);
+  WatchCrashes();
+  StartSignalWatch();
+  InstallHooks();
+  TsReset();
+  ProgramEnd end = RunVeltor();
+  TerminalPresent();
+  LeaveScreen();
+  RunUndoSteps();
+  SoundClose();
+  ReleasePictureCanvas();
+  if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
+  return end.Code;
+}

@@ -1,0 +1,173 @@
+// What the terminal's presentation costs.
+//
+// BM_PictureFrame: one 640 x 480 frame built for the terminal in each kind of
+// output (symbols, sixels, kitty), to a string.
+// BM_ShowPictureSlowdown: a full ShowPicture of a 2048 x 2048 8-bit file in the
+// 1280 x 1024 mode, once with no presentation and once with the terminal's frame
+// point presenting to /dev/null; counters give both times and their ratio (the
+// target is a slowdown under 10%, a ratio under 1.10). That picture is drawn in
+// less time than one frame interval, so it mostly measures the frame points.
+// BM_SlowDrawingSlowdown: the same comparison for a drawing of about a quarter
+// of a second (each row drawn over and over), long enough that frames really are
+// presented; presented_kb says how much was sent.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/Globals.h"
+#include "bmp/BmpFile.h"
+#include "frontends/headless/Headless.h"
+#include "frontends/terminal/TerminalParts.h"
+#include "pc/Device.h"
+#include "pc/Files.h"
+#include "pc/GraphicsKernel.h"
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int BigSide = 2048;
+constexpr const char* BigName = "BIG.BMP";
+constexpr const char* LargestModeAnswer = "6\r";  // 1280 x 1024
+// A terminal of 10 x 20 pixel cells, large enough for a 640 x 480 picture in pixels.
+constexpr TerminalSize WideTerminal = {200, 60, 2000, 1200};
+
+static void OpenGraphicsMode(int16_t mode) {
+  static int16_t wanted;
+  wanted = mode;
+  GkInstallUserDriver("SVGA256", [] { return wanted; });
+  int16_t driver = GraphicsDetect;
+  GkInitGraph(driver, mode);
+}
+
+// Texture and gradients, so that neither symbols nor sixels find it too easy.
+static void DrawTestPicture() {
+  for (int y = 0; y < Graphics.Height; ++y)
+    for (int x = 0; x < Graphics.Width; ++x)
+      GkPutPixel(x, y, static_cast<uint8_t>((x * 7 + y * 3 + ((x * y) >> 6)) & 255));
+}
+
+static void BM_PictureFrame(benchmark::State& state) {
+  auto mode = static_cast<PictureMode>(state.range(0));
+  PcResetDevice();
+  GkReset();
+  OpenGraphicsMode(2);
+  DrawTestPicture();
+  std::string frame;
+  for (auto _ : state) {
+    frame.clear();
+    GkPutPixel(0, 0, static_cast<uint8_t>(Graphics.Pixels[0] + 1));  // a new frame each time
+    BuildPictureFrame(mode, WideTerminal, frame);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["bytes"] = static_cast<double>(frame.size());
+  state.SetLabel(mode == PictureSymbols ? "symbols" : mode == PictureSixels ? "sixels" : "kitty");
+  GkCloseGraph();
+  ReleasePictureCanvas();
+}
+BENCHMARK(BM_PictureFrame)->Arg(PictureSymbols)->Arg(PictureSixels)->Arg(PictureKitty)->Unit(benchmark::kMillisecond);
+
+static void WriteBigPicture() {
+  SetHeaderDefaults();
+  ImageHeader.Info.biWidth = BigSide;
+  ImageHeader.Info.biHeight = BigSide;
+  ImageHeader.Info.biSizeImage = PaddedRowSize(BigSide) * BigSide;
+  ImageHeader.File.bfSize = ImageHeader.File.bfOffBits + ImageHeader.Info.biSizeImage;
+  for (int i = 0; i < 256; ++i) WorkingPalette[i] = RgbEntry{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
+  ByteFile file = ByteFile::Create(BigName);
+  WriteBitmapHeaders(file, ImageHeader);
+  WritePaletteBlock(file, 256);
+  file.Seek(ImageHeader.File.bfOffBits);
+  for (int y = 0; y < BigSide; ++y) {
+    for (int x = 0; x < BigSide; ++x) RowBuffer[x] = static_cast<uint8_t>((x ^ y) + (x * y >> 9));
+    WritePixelRow(file, BigSide);
+  }
+  file.Close();
+}
+
+// One ShowPicture of the big file; with presentation, the terminal's hooks draw it.
+static double ShowBigPicture(bool presented, int nowhere) {
+  HeadlessStart(LargestModeAnswer);
+  if (presented) {
+    TerminalUseOutput(nowhere, {80, 25, 0, 0}, PictureSymbols);
+    Device.Present = TerminalPresent;
+    Device.FramePoint = TerminalFramePoint;
+    Device.GraphicsChanged = TerminalGraphicsChanged;
+  }
+  Clock::time_point start = Clock::now();
+  ShowPicture(BigName);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  GkCloseGraph();
+  return seconds;
+}
+
+static void BM_ShowPictureSlowdown(benchmark::State& state) {
+  std::filesystem::path previous = std::filesystem::current_path();
+  char folder[] = "/tmp/veltor-bench-XXXXXX";
+  std::filesystem::current_path(mkdtemp(folder));
+  WriteBigPicture();
+  int nowhere = open("/dev/null", O_WRONLY);
+  double plain = 0, presented = 0;
+  for (auto _ : state) {
+    plain += ShowBigPicture(false, nowhere);
+    double seconds = ShowBigPicture(true, nowhere);
+    presented += seconds;
+    state.SetIterationTime(seconds);
+  }
+  double runs = static_cast<double>(state.iterations());
+  state.counters["plain_ms"] = plain / runs * 1000;
+  state.counters["presented_ms"] = presented / runs * 1000;
+  state.counters["ratio"] = presented / plain;
+  close(nowhere);
+  ReleasePictureCanvas();
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ShowPictureSlowdown)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+constexpr int SlowRows = 1024;
+constexpr int SlowRepeats = 256;  // each row drawn this often
+
+static double DrawSlowly(bool presented, int output) {
+  HeadlessStart("");
+  if (presented) {
+    TerminalUseOutput(output, {80, 25, 0, 0}, PictureSymbols);
+    Device.FramePoint = TerminalFramePoint;
+    Device.GraphicsChanged = TerminalGraphicsChanged;
+  }
+  OpenGraphicsMode(6);
+  Clock::time_point start = Clock::now();
+  for (int y = 0; y < SlowRows; ++y) {
+    for (int repeat = 0; repeat < SlowRepeats; ++repeat)
+      for (int x = 0; x < Graphics.Width; ++x) GkPutPixel(x, y, static_cast<uint8_t>(x + y + repeat));
+    PcFramePoint();
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  GkCloseGraph();
+  return seconds;
+}
+
+static void BM_SlowDrawingSlowdown(benchmark::State& state) {
+  std::FILE* output = std::tmpfile();
+  double plain = 0, presented = 0;
+  for (auto _ : state) {
+    plain += DrawSlowly(false, fileno(output));
+    double seconds = DrawSlowly(true, fileno(output));
+    presented += seconds;
+    state.SetIterationTime(seconds);
+  }
+  double runs = static_cast<double>(state.iterations());
+  state.counters["plain_ms"] = plain / runs * 1000;
+  state.counters["presented_ms"] = presented / runs * 1000;
+  state.counters["ratio"] = presented / plain;
+  state.counters["presented_kb"] = static_cast<double>(lseek(fileno(output), 0, SEEK_END)) / runs / 1024;
+  std::fclose(output);
+  ReleasePictureCanvas();
+}
+BENCHMARK(BM_SlowDrawingSlowdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+BENCHMARK_MAIN();

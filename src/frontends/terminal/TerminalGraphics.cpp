@@ -1,0 +1,185 @@
+// The graphics screen in the terminal through libchafa: pixels at their true size
+// where the terminal takes kitty or sixel images and the picture fits its window,
+// else coloured block symbols scaled to fit the cell grid. The picture always
+// stands at the top-left corner, as the graphics screen filled the PC's display.
+#include <chafa.h>
+
+#include <cstring>
+#include <vector>
+
+#include "frontends/terminal/TerminalParts.h"
+#include "pc/GraphicsKernel.h"
+
+constexpr int AssumedCellWidth = 8;    // cell shape when the terminal does not tell its pixel size
+constexpr int AssumedCellHeight = 16;
+constexpr int RgbaBytes = 4;
+// Chafa's threads for one frame. One per core (its default) measurably slows the
+// drawing that the frame interrupts, by far more than the frame itself takes.
+constexpr int PictureThreads = 4;
+static const char KittyDeleteAll[] = "\x1b_Ga=d\x1b\\";
+static const char CursorHome[] = "\x1b[H";
+
+// Chafa's sequences for every kind of output, so a frame of any mode can be built
+// (the benchmark builds all three); which kind the real terminal gets is decided apart.
+static ChafaTermInfo* PrintingInfo;
+
+static ChafaCanvas* Canvas;
+static PictureMode CanvasMode;
+static int CanvasColumns, CanvasRows, CanvasCellWidth, CanvasCellHeight;
+
+static std::vector<uint8_t> Rgba;  // the picture through the palette, reused from frame to frame
+
+static ChafaTermInfo* DetectTerminal(const char* term) {
+  char variable[64] = "TERM=";
+  std::strncat(variable, term, sizeof variable - 6);
+  char* environment[] = {variable, nullptr};
+  return chafa_term_db_detect(chafa_term_db_get_default(), environment);
+}
+
+static ChafaTermInfo* Printing() {
+  if (PrintingInfo) return PrintingInfo;
+  PrintingInfo = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+  for (const char* term : {"xterm-kitty", "foot"}) {
+    ChafaTermInfo* source = DetectTerminal(term);
+    chafa_term_info_supplement(PrintingInfo, source);
+    chafa_term_info_unref(source);
+  }
+  return PrintingInfo;
+}
+
+PictureMode OfferedPictureMode(char** environment) {
+  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+  PictureMode mode = PictureSymbols;
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+    mode = PictureKitty;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+    mode = PictureSixels;
+  chafa_term_info_unref(info);
+  return mode;
+}
+
+static bool KnowsPixels(const TerminalSize& size) {
+  return size.Columns > 0 && size.Rows > 1 && size.PixelWidth >= size.Columns && size.PixelHeight >= size.Rows;
+}
+
+PictureMode ChoosePictureMode(PictureMode offered, const TerminalSize& size, int width, int height) {
+  if (offered == PictureSymbols || !KnowsPixels(size)) return PictureSymbols;
+  int cellWidth = size.PixelWidth / size.Columns, cellHeight = size.PixelHeight / size.Rows;
+  bool fits = width <= cellWidth * size.Columns && height <= cellHeight * (size.Rows - 1);
+  return fits ? offered : PictureSymbols;
+}
+
+void FitSymbolGrid(const TerminalSize& size, int width, int height, int& columns, int& rows) {
+  int64_t cellWidth = AssumedCellWidth, cellHeight = AssumedCellHeight;
+  if (KnowsPixels(size)) cellWidth = size.PixelWidth / size.Columns, cellHeight = size.PixelHeight / size.Rows;
+  int64_t w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+  // A cell is cellWidth x cellHeight pixels of the window: keep the picture's shape in those.
+  int64_t fitRows = (2 * size.Columns * h * cellWidth + w * cellHeight) / (2 * w * cellHeight);
+  int64_t fitColumns = size.Columns;
+  if (fitRows > size.Rows) {
+    fitRows = size.Rows;
+    fitColumns = (2 * size.Rows * w * cellHeight + h * cellWidth) / (2 * h * cellWidth);
+  }
+  columns = static_cast<int>(fitColumns < 1 ? 1 : fitColumns > size.Columns ? size.Columns : fitColumns);
+  rows = static_cast<int>(fitRows < 1 ? 1 : fitRows);
+}
+
+void ReleasePictureCanvas() {
+  if (Canvas) chafa_canvas_unref(Canvas);
+  Canvas = nullptr;
+}
+
+static ChafaCanvas* NewCanvas(PictureMode mode, int columns, int rows, int cellWidth, int cellHeight) {
+  chafa_set_n_threads(PictureThreads);
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, columns, rows);
+  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_pixel_mode(config, mode == PictureKitty    ? CHAFA_PIXEL_MODE_KITTY
+                                             : mode == PictureSixels ? CHAFA_PIXEL_MODE_SIXELS
+                                                                     : CHAFA_PIXEL_MODE_SYMBOLS);
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(symbols, CHAFA_SYMBOL_TAG_BLOCK);
+  chafa_canvas_config_set_symbol_map(config, symbols);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_symbol_map_unref(symbols);
+  chafa_canvas_config_unref(config);
+  return canvas;
+}
+
+// The canvas is kept while the mode and the grid stay the same: making one is costly.
+static void UseCanvas(PictureMode mode, int columns, int rows, int cellWidth, int cellHeight) {
+  if (Canvas && mode == CanvasMode && columns == CanvasColumns && rows == CanvasRows &&
+      cellWidth == CanvasCellWidth && cellHeight == CanvasCellHeight)
+    return;
+  ReleasePictureCanvas();
+  Canvas = NewCanvas(mode, columns, rows, cellWidth, cellHeight);
+  CanvasMode = mode, CanvasColumns = columns, CanvasRows = rows;
+  CanvasCellWidth = cellWidth, CanvasCellHeight = cellHeight;
+}
+
+// The framebuffer through the palette registers into an RGBA picture of
+// width x height; what lies beyond the framebuffer is black.
+static void ConvertPixels(int width, int height) {
+  static const uint8_t Black[RgbaBytes] = {0, 0, 0, 255};
+  uint8_t colors[256][RgbaBytes];
+  for (int i = 0; i < 256; ++i)
+    colors[i][0] = Graphics.Palette[i][0], colors[i][1] = Graphics.Palette[i][1],
+    colors[i][2] = Graphics.Palette[i][2], colors[i][3] = 255;
+  Rgba.resize(static_cast<size_t>(width) * height * RgbaBytes);
+  int shownWidth = width < Graphics.Width ? width : Graphics.Width;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* target = Rgba.data() + static_cast<size_t>(y) * width * RgbaBytes;
+    int x = 0;
+    if (y < Graphics.Height) {
+      const uint8_t* source = Graphics.Pixels + static_cast<size_t>(y) * Graphics.Width;
+      for (; x < shownWidth; ++x) std::memcpy(target + x * RgbaBytes, colors[source[x]], RgbaBytes);
+    }
+    for (; x < width; ++x) std::memcpy(target + x * RgbaBytes, Black, RgbaBytes);
+  }
+}
+
+// Chafa ends symbol rows with a bare line feed; the terminal's output settings
+// are not ours to rely on, so each becomes carriage return and line feed.
+static void AppendRows(const GString* text, std::string& out) {
+  const char* at = text->str;
+  const char* end = text->str + text->len;
+  while (at < end) {
+    auto* lineEnd = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+    if (!lineEnd) {
+      out.append(at, end);
+      break;
+    }
+    out.append(at, lineEnd);
+    out += "\r\n";
+    at = lineEnd + 1;
+  }
+}
+
+void BuildPictureFrame(PictureMode mode, const TerminalSize& size, std::string& out) {
+  if (!Graphics.Open || Graphics.Width <= 0 || Graphics.Height <= 0 || size.Columns < 1 || size.Rows < 1) return;
+  int columns, rows, cellWidth = AssumedCellWidth, cellHeight = AssumedCellHeight;
+  int width = Graphics.Width, height = Graphics.Height;
+  if (mode == PictureSymbols) {
+    FitSymbolGrid(size, Graphics.Width, Graphics.Height, columns, rows);
+  } else {
+    // Whole cells at the picture's own size: padding it to them keeps every pixel 1:1.
+    cellWidth = KnowsPixels(size) ? size.PixelWidth / size.Columns : AssumedCellWidth;
+    cellHeight = KnowsPixels(size) ? size.PixelHeight / size.Rows : AssumedCellHeight;
+    columns = (Graphics.Width + cellWidth - 1) / cellWidth;
+    rows = (Graphics.Height + cellHeight - 1) / cellHeight;
+    width = columns * cellWidth, height = rows * cellHeight;
+  }
+  UseCanvas(mode, columns, rows, cellWidth, cellHeight);
+  ConvertPixels(width, height);
+  chafa_canvas_draw_all_pixels(Canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, Rgba.data(), width, height,
+                               width * RgbaBytes);
+  GString* text = chafa_canvas_print(Canvas, Printing());
+  if (mode == PictureKitty) out += KittyDeleteAll;  // the last frame's image would stay under the new one
+  out += CursorHome;
+  if (mode == PictureSymbols)
+    AppendRows(text, out);
+  else
+    out.append(text->str, text->len);
+  g_string_free(text, TRUE);
+}

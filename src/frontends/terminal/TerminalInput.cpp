@@ -1,0 +1,148 @@
+// Keys from the terminal in raw mode, and the signals the front end answers.
+// Signal handlers only record the signal and wake the wait through a pipe; the
+// wait (and the drawing's frame points) then act on it in the normal flow.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+
+#include "frontends/terminal/TerminalParts.h"
+#include "pc/KeyDecoder.h"
+#include "pc/Keyboard.h"
+#include "pc/RunError.h"
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int PendingCapacity = 256;  // longer than any key's sequence
+constexpr int ExitOnSignal = 128;     // the shell's convention: 128 + the signal's number
+constexpr int ExitOnInterrupt = ExitOnSignal + SIGINT;
+
+static termios SavedModes;
+
+static volatile sig_atomic_t StopSignal;    // the first stopping signal, 0 while none came
+static volatile sig_atomic_t ResizeSignal;  // a SIGWINCH came
+static int SignalPipe[2] = {-1, -1};        // read end wakes the wait
+
+// Bytes read but not yet a whole key, and when the last of them came.
+static uint8_t Pending[PendingCapacity];
+static size_t PendingCount;
+static Clock::time_point LastArrival;
+
+bool StartRawKeyboard() {
+  if (tcgetattr(STDIN_FILENO, &SavedModes) != 0) return false;
+  termios raw = SavedModes;
+  // No echo, no line editing, and Ctrl-C, Ctrl-Z, Ctrl-S arrive as bytes: the console reads them itself.
+  raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
+  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+}
+
+void RestoreKeyboard() { tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes); }
+
+static void RecordSignal(int signal) {
+  int savedErrno = errno;
+  if (signal == SIGWINCH)
+    ResizeSignal = 1;
+  else if (StopSignal == 0)
+    StopSignal = signal;
+  if (SignalPipe[1] >= 0) {
+    ssize_t ignored = write(SignalPipe[1], "s", 1);  // a full pipe already wakes the wait
+    (void)ignored;
+  }
+  errno = savedErrno;
+}
+
+void StartSignalWatch() {
+  if (SignalPipe[0] < 0 && pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) SignalPipe[0] = SignalPipe[1] = -1;
+  struct sigaction action {};
+  action.sa_handler = RecordSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) sigaction(signal, &action, nullptr);
+}
+
+bool TakeResize() {
+  if (!ResizeSignal) return false;
+  ResizeSignal = 0;
+  return true;
+}
+
+void StopOnSignal() {
+  if (StopSignal) throw ProgramStop{ExitOnSignal + StopSignal, ""};
+}
+
+static void DrainSignalPipe() {
+  char bytes[64];
+  while (SignalPipe[0] >= 0 && read(SignalPipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+// Every whole key of the pending bytes into the queue; true when one went in.
+static bool QueueKeys(bool moreMayCome) {
+  bool queued = false, interrupted = false;
+  size_t at = 0;
+  while (at < PendingCount && !interrupted) {
+    DecodedKey key = DecodeKey(Pending + at, PendingCount - at, moreMayCome);
+    if (key.Consumed == 0) break;
+    at += key.Consumed;
+    interrupted = key.Code == KeyInterrupt;
+    if (!interrupted) KbPush(key.Code), queued = true;
+  }
+  std::memmove(Pending, Pending + at, PendingCount - at);
+  PendingCount -= at;
+  if (interrupted) throw ProgramStop{ExitOnInterrupt, ""};
+  return queued;
+}
+
+// Waiting for the rest of a key ends EscapeWaitMilliseconds after its last byte.
+static int MillisecondsLeftForKey() {
+  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - LastArrival).count();
+  return waited >= EscapeWaitMilliseconds ? 0 : EscapeWaitMilliseconds - static_cast<int>(waited);
+}
+
+// Reads what the terminal has; false when its input has ended (hung up, closed).
+static bool ReadTerminal() {
+  ssize_t got = read(STDIN_FILENO, Pending + PendingCount, PendingCapacity - PendingCount);
+  if (got > 0) {
+    PendingCount += static_cast<size_t>(got);
+    LastArrival = Clock::now();
+    return true;
+  }
+  return got < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+bool TerminalWaitForKeys() {
+  for (;;) {
+    StopOnSignal();
+    if (TakeResize()) TerminalResized();
+    bool moreMayCome = PendingCount > 0 && PendingCount < PendingCapacity && MillisecondsLeftForKey() > 0;
+    if (QueueKeys(moreMayCome)) return true;
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalPipe[0], POLLIN, 0}};
+    int timeout = PendingCount > 0 ? MillisecondsLeftForKey() : -1;
+    if (poll(watched, SignalPipe[0] >= 0 ? 2 : 1, timeout) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (watched[1].revents) DrainSignalPipe();
+    if (watched[0].revents && !ReadTerminal()) return QueueKeys(false);
+  }
+}
+
+void WaitMilliseconds(int milliseconds) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    StopOnSignal();
+    if (TakeResize()) TerminalResized();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd watched = {SignalPipe[0], POLLIN, 0};
+    if (poll(&watched, SignalPipe[0] >= 0 ? 1 : 0, static_cast<int>(left)) > 0) DrainSignalPipe();
+  }
+}

@@ -1,0 +1,97 @@
+# Shared by the end-to-end scripts: the real veltor in a private tmux server,
+# its screen read back through capture-pane. Every wait polls with a deadline;
+# the server and the work folder go away however the script ends.
+#
+# Usage from a script: source "$(dirname "$0")/E2eCommon.bash" "$@"
+
+set -u
+VELTOR=$(realpath "$1")
+SAMPLES=$(realpath "$2")
+unset TMUX
+WORK=$(mktemp -d /tmp/veltor-e2e-XXXXXX)
+SOCKET=veltor-e2e-$$
+PANE=e2e
+WAIT_SECONDS=15
+
+tm() { timeout 10 tmux -L "$SOCKET" -f /dev/null "$@" </dev/null; }
+
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"  # the server leaves its socket behind
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+screen() { tm capture-pane -p -t "$PANE"; }
+screen_colors() { tm capture-pane -p -e -t "$PANE"; }
+row() { screen | sed -n "${1}p"; }
+row_colors() { screen_colors | sed -n "${1}p"; }
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen ---"
+  screen 2>/dev/null
+  [ -f "$WORK/stderr" ] && { echo "--- stderr ---"; cat "$WORK/stderr"; }
+  exit 1
+}
+
+make_samples() { "$SAMPLES" "$WORK" >/dev/null || fail "veltor-samples failed"; }
+
+# Starts veltor in a window of the given size. After it ends, the pane records
+# its exit code and the terminal's modes, then shows a marker line and stays.
+start_veltor() {
+  local columns=${1:-100} rows=${2:-30}
+  tm new-session -d -s "$PANE" -x "$columns" -y "$rows" -c "$WORK" \
+    "TERM=xterm-256color '$VELTOR' 2>'$WORK/stderr'; echo \$? >'$WORK/exit.tmp'; stty -a >'$WORK/stty'; mv '$WORK/exit.tmp' '$WORK/exit'; echo AFTER-VELTOR; sleep 600" ||
+    fail "tmux did not start"
+}
+
+# Polls until the screen holds the text (fixed string), or fails.
+wait_for() {
+  local text=$1 deadline=$((SECONDS + WAIT_SECONDS))
+  while [ $SECONDS -lt $deadline ]; do
+    screen | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed: $text"
+}
+
+wait_for_exit() {
+  local deadline=$((SECONDS + WAIT_SECONDS))
+  while [ $SECONDS -lt $deadline ]; do
+    [ -f "$WORK/exit" ] && { EXIT_CODE=$(cat "$WORK/exit"); return 0; }
+    sleep 0.1
+  done
+  fail "veltor did not end"
+}
+
+wait_for_menu() { wait_for "See the file VELTOR.DOC for more information"; }
+
+keys() { tm send-keys -t "$PANE" "$@"; }
+type_text() { tm send-keys -t "$PANE" -l "$1"; }
+
+# The terminal's modes as the program found them: echo, canonical input, signals.
+expect_terminal_restored() {
+  [ -f "$WORK/stty" ] || fail "no stty record"
+  for mode in echo icanon isig; do
+    grep -qE "(^| )$mode( |;|$)" "$WORK/stty" || fail "the terminal was left with -$mode: $(cat "$WORK/stty")"
+  done
+}
+
+expect_exit() {
+  wait_for_exit
+  [ "$EXIT_CODE" = "$1" ] || fail "exit code $EXIT_CODE, expected $1"
+}
+
+expect_row() {
+  local number=$1 expected=$2 actual
+  actual=$(row "$number")
+  [ "$actual" = "$expected" ] || fail "row $number is '$actual', expected '$expected'"
+}
+
+# The process id of veltor: the pane's shell's child.
+veltor_pid() {
+  local shell_pid
+  shell_pid=$(tm display-message -p -t "$PANE" '#{pane_pid}')
+  pgrep -P "$shell_pid" -x veltor | head -n 1
+}

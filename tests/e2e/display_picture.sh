@@ -1,0 +1,34 @@
+# D then I shows the input picture: the video-mode question, then the picture as
+# coloured block symbols (tmux has no pixel graphics); a key returns to the menu.
+source "$(dirname "$0")/E2eCommon.bash" "$@"
+make_samples
+start_veltor 100 30
+wait_for_menu
+keys d
+wait_for "Select a file:"
+keys i
+wait_for "Which Video Mode would you like to use?"
+wait_for "Current Picture Size: 640x480x256"
+type_text 2
+keys Enter
+
+# The picture: most cells of the window hold a block symbol in true colour.
+deadline=$((SECONDS + WAIT_SECONDS))
+while :; do
+  symbols=$(screen | grep -o '[▀▁▂▃▄▅▆▇█▉▊▋▌▍▎▏▐▔▕▖▗▘▙▚▛▜▝▞▟]' | wc -l)
+  [ "$symbols" -gt 1500 ] && break
+  [ $SECONDS -lt $deadline ] || fail "only $symbols symbol cells"
+  sleep 0.1
+done
+screen_colors | grep -q $'\e\\[38;2;' || fail "no true colour in the picture"
+screen | grep -qF "Which Video Mode" && fail "the question is still on the screen"
+
+keys x
+wait_for_menu
+symbols=$(screen | grep -o '[▀▁▂▃▄▅▆▇█▉▊▋▌▍▎▏▐▔▕▖▗▘▙▚▛▜▝▞▟]' | wc -l)
+[ "$symbols" -eq 0 ] || fail "$symbols symbol cells left around the menu"
+expect_row 18 "CURRENT SETTINGS"
+keys q
+expect_exit 0
+expect_terminal_restored
+echo PASS

@@ -1,0 +1,221 @@
+// The terminal's device hooks on files and pipes in place of a terminal: what a
+// present writes, how keys and signals come in.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "frontends/terminal/TerminalParts.h"
+#include "pc/Device.h"
+#include "pc/GraphicsKernel.h"
+#include "pc/Keyboard.h"
+#include "pc/RunError.h"
+#include "pc/TextScreen.h"
+
+// Presents go to a temporary file; Written() gives what came since the last call.
+class TerminalHooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PcResetDevice();
+    GkReset();
+    TsReset();
+    File = std::tmpfile();
+    ASSERT_NE(File, nullptr);
+    TerminalUseOutput(fileno(File), {80, 25, 0, 0}, PictureSymbols);
+  }
+  void TearDown() override {
+    if (Graphics.Open) GkCloseGraph();
+    GkReset();
+    ReleasePictureCanvas();
+    TerminalUseOutput(STDOUT_FILENO, {80, 25, 0, 0}, PictureSymbols);
+    std::fclose(File);
+  }
+  std::string Written() {
+    std::string bytes;
+    char chunk[65536];
+    ssize_t got;
+    while ((got = pread(fileno(File), chunk, sizeof chunk, static_cast<off_t>(ReadSoFar))) > 0) {
+      bytes.append(chunk, static_cast<size_t>(got));
+      ReadSoFar += static_cast<size_t>(got);
+    }
+    return bytes;
+  }
+  static bool Has(const std::string& bytes, const std::string& part) { return bytes.find(part) != std::string::npos; }
+  void OpenGraphicsMode0() {
+    GkInstallUserDriver("SVGA256", [] { return int16_t{0}; });
+    int16_t driver = GraphicsDetect, mode = 0;
+    GkInitGraph(driver, mode);
+    TerminalGraphicsChanged(true);
+  }
+  std::FILE* File = nullptr;
+  size_t ReadSoFar = 0;
+};
+
+TEST_F(TerminalHooks, TheFirstPresentClearsThenOnlyChangesAreSent) {
+  TsSetColor(15), TsWrite("(Q)uit");
+  TerminalPresent();
+  std::string first = Written();
+  EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << first;
+  EXPECT_TRUE(Has(first, "\x1b[97m(Q)uit")) << first;
+  TerminalPresent();
+  EXPECT_EQ(Written(), "") << "nothing changed, nothing sent";
+  TsGotoXY(2, 1), TsWrite("q");
+  std::string change = Written();
+  TerminalPresent();
+  change = Written();
+  EXPECT_FALSE(Has(change, "\x1b[2J")) << "no clear for a change";
+  EXPECT_TRUE(Has(change, "q")) << change;
+  EXPECT_FALSE(Has(change, "uit")) << change;
+}
+
+TEST_F(TerminalHooks, ASmallTerminalGetsTheNoteOnceAndTheScreenWhenLargeEnough) {
+  TerminalUseOutput(fileno(File), {79, 30, 0, 0}, PictureSymbols);
+  TsWrite("menu");
+  TerminalPresent();
+  std::string note = Written();
+  EXPECT_TRUE(Has(note, "80 x 25")) << note;
+  EXPECT_FALSE(Has(note, "menu"));
+  TsWrite(" more");
+  TerminalPresent();
+  EXPECT_EQ(Written(), "");
+  OpenGraphicsMode0();
+  TerminalPresent();
+  EXPECT_FALSE(Has(Written(), "80 x 25")) << "the picture fits any terminal";
+  GkCloseGraph();
+  TerminalGraphicsChanged(false);
+  TerminalPresent();
+  EXPECT_TRUE(Has(Written(), "80 x 25")) << "the note again after the picture";
+  TerminalUseOutput(fileno(File), {80, 25, 0, 0}, PictureSymbols);
+  TerminalPresent();
+  std::string screen = Written();
+  EXPECT_TRUE(Has(screen, "\x1b[2J")) << "drawn anew after a clear";
+  EXPECT_TRUE(Has(screen, "menu") && Has(screen, "more")) << screen;
+}
+
+TEST_F(TerminalHooks, GraphicsIsDrawnAfterAClearAndTheTextScreenAgainAfterIt) {
+  TsWrite("Mode?");
+  TerminalPresent();
+  Written();
+  OpenGraphicsMode0();
+  GkSetFillStyleSolid(15), GkBar(0, 0, 319, 199);
+  TerminalPresent();
+  std::string picture = Written();
+  EXPECT_TRUE(Has(picture, "\x1b[2J\x1b[?25l")) << "cleared, cursor hidden";
+  EXPECT_TRUE(Has(picture, "38;2;255;255;255")) << "white through the default palette";
+  TerminalPresent();
+  EXPECT_EQ(Written(), "") << "an unchanged picture is not sent again";
+  GkCloseGraph();
+  TerminalGraphicsChanged(false);
+  TerminalPresent();
+  std::string text = Written();
+  EXPECT_EQ(text.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[?25h", 0), 0u) << text.substr(0, 40);
+  EXPECT_TRUE(Has(text, "Mode?")) << "the whole text screen again";
+}
+
+TEST_F(TerminalHooks, KittyImagesAreDeletedWhenTheScreenIsCleared) {
+  TerminalUseOutput(fileno(File), {80, 25, 0, 0}, PictureKitty);
+  TerminalPresent();
+  EXPECT_TRUE(Has(Written(), "\x1b[2J\x1b_Ga=d\x1b\\"));
+}
+
+TEST_F(TerminalHooks, AStoppingSignalEndsTheDrawingAtItsNextFramePoint) {
+  const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}};
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const auto& [signal, code] : cases) {
+    EXPECT_EXIT(
+        {
+          StartSignalWatch();
+          TerminalFramePoint();  // nothing recorded yet: drawing goes on
+          std::raise(signal);
+          try {
+            TerminalFramePoint();
+          } catch (const ProgramStop& stop) {
+            _exit(stop.Code);
+          }
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(code), "")
+        << signal;
+  }
+}
+
+// Keys through a pipe in place of the terminal.
+class TerminalKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KbClear();
+    ASSERT_EQ(pipe(Pipe), 0);
+    SavedInput = dup(STDIN_FILENO);
+    dup2(Pipe[0], STDIN_FILENO);
+  }
+  void TearDown() override {
+    dup2(SavedInput, STDIN_FILENO);
+    close(SavedInput);
+    close(Pipe[0]);
+    if (Pipe[1] >= 0) close(Pipe[1]);
+    KbClear();
+  }
+  void Type(const std::string& bytes) { ASSERT_EQ(write(Pipe[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void EndInput() { close(Pipe[1]), Pipe[1] = -1; }
+  std::vector<int> Queued() {
+    std::vector<int> keys;
+    while (!KbEmpty()) keys.push_back(KbPop());
+    return keys;
+  }
+  int Pipe[2] = {-1, -1};
+  int SavedInput = -1;
+};
+
+TEST_F(TerminalKeys, ASequenceIsOneKeyAndTheKeysAfterItFollow) {
+  Type("\x1b[Aq");
+  ASSERT_TRUE(TerminalWaitForKeys());
+  EXPECT_EQ(Queued(), (std::vector<int>{KeyNoCharacter, 'q'}));
+}
+
+TEST_F(TerminalKeys, ALoneEscapeIsEscapeOnceNothingFollows) {
+  Type("\x1b");
+  ASSERT_TRUE(TerminalWaitForKeys());
+  EXPECT_EQ(Queued(), (std::vector<int>{KeyEscape}));
+}
+
+TEST_F(TerminalKeys, CtrlCStopsTheProgramWithTheInterruptCode) {
+  Type("a\x03");
+  try {
+    TerminalWaitForKeys();
+    ADD_FAILURE() << "Ctrl-C did not stop";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Code, 130);
+  }
+}
+
+TEST_F(TerminalKeys, TheEndOfInputIsReportedAfterTheLastKeys) {
+  Type("x");
+  EndInput();
+  ASSERT_TRUE(TerminalWaitForKeys());
+  EXPECT_EQ(Queued(), (std::vector<int>{'x'}));
+  EXPECT_FALSE(TerminalWaitForKeys());
+}
+
+TEST_F(TerminalKeys, ASignalWakesTheWaitAndStopsIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(10);  // a wait that never wakes dies of the alarm, not of the expected code
+        StartSignalWatch();
+        std::thread later([] {
+          usleep(20000);
+          kill(getpid(), SIGTERM);
+        });
+        later.detach();
+        try {
+          TerminalWaitForKeys();
+        } catch (const ProgramStop& stop) {
+          _exit(stop.Code);
+        }
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(143), "");
+}

@@ -1,0 +1,187 @@
+// The text screen as ANSI: frames applied one after another to a small model of a
+// terminal must leave it showing exactly the text screen, while sending only what
+// changed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "frontends/terminal/TerminalParts.h"
+#include "pc/KeyDecoder.h"
+#include "pc/TextScreen.h"
+
+// The SGR foreground of each PC colour: black, blue, green, cyan, red, magenta,
+// brown, light grey, then the bright eight in the same order.
+static const int PcToSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+
+// Enough of a terminal for what the frames use: cursor moves, erase, SGR
+// foregrounds, UTF-8 glyphs and the wrap after the last column.
+struct ModelTerminal {
+  std::string Glyph[TextRows][TextColumns];
+  int Sgr[TextRows][TextColumns];
+  int Row = 1, Column = 1, Foreground = 39;
+  int GlyphsWritten = 0;
+
+  ModelTerminal() { Erase(); }
+  void Erase() {
+    for (int r = 0; r < TextRows; ++r)
+      for (int c = 0; c < TextColumns; ++c) Glyph[r][c] = " ", Sgr[r][c] = 39;
+  }
+  void Control(const std::string& parameters, char final) {
+    std::vector<int> numbers;
+    size_t at = 0;
+    while (at <= parameters.size()) {
+      size_t end = parameters.find(';', at);
+      if (end == std::string::npos) end = parameters.size();
+      numbers.push_back(end > at ? std::stoi(parameters.substr(at, end - at)) : 0);
+      at = end + 1;
+    }
+    if (final == 'H') {
+      Row = numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1;
+      Column = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
+    } else if (final == 'J' && numbers[0] == 2) {
+      Erase();
+    } else if (final == 'm') {
+      for (int n : numbers) Foreground = n == 0 ? 39 : n;
+    }
+  }
+  void Put(const std::string& glyph) {
+    if (Column > TextColumns) Column = 1, ++Row;
+    ASSERT_TRUE(Row >= 1 && Row <= TextRows) << "glyph written below the screen";
+    Glyph[Row - 1][Column - 1] = glyph;
+    Sgr[Row - 1][Column - 1] = Foreground;
+    ++Column;
+    ++GlyphsWritten;
+  }
+  void Apply(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+      if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        std::string parameters = bytes.substr(i + 2, end - i - 2);
+        if (!parameters.empty() && parameters[0] == '?') parameters.clear();
+        else Control(parameters, bytes[end]);
+        i = end + 1;
+      } else if (bytes[i] == '\r') {
+        Column = 1, ++i;
+      } else if (bytes[i] == '\n') {
+        ++Row, ++i;
+      } else {
+        auto lead = static_cast<uint8_t>(bytes[i]);
+        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        Put(bytes.substr(i, length));
+        i += length;
+      }
+    }
+  }
+};
+
+static void ExpectShows(const ModelTerminal& terminal, const std::string& step) {
+  for (int r = 0; r < TextRows; ++r)
+    for (int c = 0; c < TextColumns; ++c) {
+      TextCell cell = TextScreen.Cells[r][c];
+      ASSERT_EQ(terminal.Glyph[r][c], Cp437ToUtf8(cell.Char)) << step << " at row " << r + 1 << " column " << c + 1;
+      if (cell.Char != ' ') {
+        ASSERT_EQ(terminal.Sgr[r][c], PcToSgr[cell.Color]) << step << " at row " << r + 1 << " column " << c + 1;
+      }
+    }
+  EXPECT_EQ(terminal.Row, TextScreen.CursorRow) << step;
+  EXPECT_EQ(terminal.Column, TextScreen.CursorColumn) << step;
+}
+
+class TextFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TsReset();
+    ForgetShownText(Shown);
+  }
+  // One present: the frame for the screen as it now is, applied to the terminal.
+  std::string Present() {
+    std::string frame;
+    BuildTextFrame(TextScreen, Shown, frame);
+    Terminal.Apply(frame);
+    return frame;
+  }
+  ShownText Shown;
+  ModelTerminal Terminal;
+};
+
+TEST(TextColors, EachPcColourHasItsAnsiForeground) {
+  for (int color = 0; color < 16; ++color) EXPECT_EQ(AnsiForeground(color), PcToSgr[color]) << color;
+}
+
+TEST_F(TextFrame, FramesKeepTheTerminalShowingTheScreenThroughEveryChange) {
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"menu-like rows", [] {
+         TsSetColor(9), TsWrite("Title"), TsWriteLn();
+         TsSetColor(15), TsWrite("**("), TsSetColor(11), TsWrite("H"), TsSetColor(15), TsWrite(")ide");
+         TsGotoXY(35, 20), TsWrite("Repeat Scale: "), TsSetColor(14), TsWrite("100");
+       }},
+      {"a value rewritten shorter", [] { TsGotoXY(49, 20), TsSetColor(14), TsWrite("64 "); }},
+      {"code page glyphs", [] { TsGotoXY(1, 5), TsWriteChar(219), TsWriteChar(1), TsWriteChar(0xE1); }},
+      {"the last column then the next row", [] { TsGotoXY(79, 7), TsSetColor(12), TsWrite("abc"); }},
+      {"clear and a new screen", [] { TsSetColor(15), TsClear(), TsWrite("Select a file:"); }},
+      {"scrolling", [] {
+         for (int line = 0; line < 30; ++line) TsSetColor(line % 16), TsWrite(std::to_string(line)), TsWriteLn();
+       }},
+      {"a backspace", [] { TsWrite("xy"), TsBackspace(); }},
+  };
+  for (const auto& [name, change] : steps) {
+    change();
+    Present();
+    ExpectShows(Terminal, name);
+  }
+}
+
+TEST_F(TextFrame, AnUnchangedScreenSendsOnlyTheCursor) {
+  TsSetColor(15), TsWrite("Hello"), TsGotoXY(3, 25);
+  Present();
+  EXPECT_EQ(Present(), "\x1b[25;3H");
+}
+
+TEST_F(TextFrame, OneChangedCellSendsOneGlyph) {
+  TsSetColor(15), TsWrite("Z-Scale Multiplier: 1.000");
+  Present();
+  int before = Terminal.GlyphsWritten;
+  TsGotoXY(23, 1), TsWrite("2");
+  std::string frame = Present();
+  EXPECT_EQ(Terminal.GlyphsWritten - before, 1) << frame;
+  ExpectShows(Terminal, "one cell");
+}
+
+TEST_F(TextFrame, BlanksAreNotRewrittenForAnotherColour) {
+  TsSetColor(14), TsClear();
+  std::string frame = Present();
+  EXPECT_EQ(Terminal.GlyphsWritten, 0) << frame;
+}
+
+TEST_F(TextFrame, TheColourIsSentOnlyWhenItChanges) {
+  TsSetColor(14), TsWrite("ab"), TsGotoXY(1, 3), TsWrite("c"), TsSetColor(15), TsWrite("d");
+  std::string frame = Present();
+  size_t yellow = 0;
+  for (size_t at = frame.find("\x1b[93m"); at != std::string::npos; at = frame.find("\x1b[93m", at + 1)) ++yellow;
+  EXPECT_EQ(yellow, 1u) << frame;
+  EXPECT_NE(frame.find("\x1b[97md"), std::string::npos) << frame;
+}
+
+TEST_F(TextFrame, TheLastUsedRowIsTheLowestWithAnythingButBlanks) {
+  EXPECT_EQ(LastUsedRow(TextScreen), 0);
+  const std::pair<int, int> writes[] = {{3, 3}, {25, 25}, {1, 25}};
+  for (const auto& [row, expected] : writes) {
+    TsGotoXY(10, row), TsWrite("x");
+    EXPECT_EQ(LastUsedRow(TextScreen), expected) << row;
+  }
+  TsClear();
+  TsGotoXY(1, 24), TsWrite("   ");
+  EXPECT_EQ(LastUsedRow(TextScreen), 0);
+}
+
+TEST(SmallTerminal, TheNoteNamesTheSizeNeededAndTheSizeThereIs) {
+  std::string note;
+  BuildSmallTerminalNote(TerminalSize{60, 20, 0, 0}, note);
+  EXPECT_NE(note.find("80 x 25"), std::string::npos) << note;
+  EXPECT_NE(note.find("60 x 20"), std::string::npos) << note;
+  ModelTerminal terminal;
+  terminal.Apply(note);
+  EXPECT_EQ(terminal.Glyph[0][0], "P");  // written from the top-left corner after a clear
+}
