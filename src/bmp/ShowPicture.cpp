@@ -29,9 +29,7 @@ static void CheckPicture(const BitmapHeader& header, const char* name) {
 // Stored pixels 0..biWidth-1 at (x, y); RowBuffer holds at most 2048 of them and
 // nothing beyond the screen's edges would show.
 static void DrawRow(int16_t y, int32_t width) {
-  if (y < 0 || y > GkMaxY()) return;
-  int count = std::min({width, static_cast<int32_t>(RowBufferSize), static_cast<int32_t>(GkMaxX() + 1)});
-  for (int x = 0; x < count; ++x) GkPutPixel(x, y, RowBuffer[x]);
+  GkPutPixelRow(y, RowBuffer, std::min(width, static_cast<int32_t>(RowBufferSize)));
 }
 
 void ShowPicture(const char* name) {

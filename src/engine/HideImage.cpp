@@ -1,4 +1,379 @@
+// The hidden-image engine.
+//
+// Every output row starts as the pattern row repeated every R pixels. Then each
+// column hands its colour on to a column R - shift away, where the shift is the
+// column's height times ZScale: the repeat shortens (or, inverted, lengthens)
+// wherever the depth map stands high, and that change of period is what the eye
+// reads as depth. The colours travel along chains in the direction the symmetry
+// setting gives, so one column's colour may be handed on many times in a row.
+//
+// Rows are built in two working arrays indexed -511..2558 (minus the largest
+// repeat up to the widest row's last column plus the largest repeat), drawn over
+// the depth map and appended to the output at once: memory stays the same
+// whatever the height. The palette block is written last, after the user has
+// chosen the palette.
 #include "engine/HideImage.h"
 
-void HideImage(const char*, const char*, const char*) {}
-void DrawMarkers() {}
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "app/Globals.h"
+#include "bmp/BmpFile.h"
+#include "graphics/Graphics.h"
+#include "palette/Palette.h"
+#include "pc/Device.h"
+#include "pc/Files.h"
+#include "pc/GraphicsKernel.h"
+#include "pc/RunError.h"
+
+constexpr int MaxRepeat = 511;
+constexpr int LinkFirst = -MaxRepeat;                   // left of the leftmost tile
+constexpr int LinkLast = RowBufferSize - 1 + MaxRepeat;  // right of the rightmost tile
+constexpr int LinkSize = LinkLast - LinkFirst + 1;
+constexpr int MaxRowCount = 32767;  // the row counter is a 16-bit signed number
+constexpr int EngineBitCount = 8;
+constexpr int MarkerColor = 15;
+constexpr int MarkerStartAngle = 80;
+constexpr int MarkerEndAngle = 100;
+constexpr int MarkerDivisor = 20;  // markers sit H/20 below the top, H/20 long
+
+enum class SweepOrder { LeftToRight, Symmetric, RightToLeft };
+
+// The link row, zeroed at the start of every call, so nothing survives from one
+// picture to the next. Its entries are palette indexes, so bytes hold them.
+// A column's shift is looked up from its height in the depth row (RowBuffer)
+// as the links need it; columns outside 0..W-1 have no height and shift 0.
+static uint8_t LinkStore[LinkSize];
+static uint8_t* const LinkRow = LinkStore - LinkFirst;
+
+// Fixed for one call, from the depth map's headers and the settings.
+static int RowWidth;      // W
+static int RowCount;      // H
+static int Repeat;        // R
+static int Centre;        // m = W div 2
+static int HalfRepeat;    // h = R div 2
+static int PaletteCount;  // N
+static SweepOrder Order;
+static int16_t ShiftOf[256];  // the shift of every height under this call's ZScale and hide type
+static int16_t ForwardStep[256];   // R - shift: how far right a forward link hands a colour on
+static int16_t BackwardStep[256];  // shift - R: how far a backward link hands it (leftward)
+
+// --- Requests the engine cannot hold are refused before any file is touched ---
+
+static void CheckBitmap(const char* name, const BitmapHeader& header) {
+  const std::string file = name;
+  if (header.Info.biBitCount != EngineBitCount)
+    Refuse(file + " has " + std::to_string(header.Info.biBitCount) +
+           " bits per pixel; depth maps and patterns must have 8.");
+  if (header.Info.biWidth < 0 || header.Info.biWidth > RowBufferSize)
+    Refuse(file + " is " + std::to_string(header.Info.biWidth) + " pixels wide; rows of 0 to " +
+           std::to_string(RowBufferSize) + " pixels can be used.");
+  if (header.Info.biCompression < INT16_MIN || header.Info.biCompression > INT16_MAX)
+    Refuse(file + " has an unknown compression (" + std::to_string(header.Info.biCompression) + ").");
+}
+
+// The output's pixel rows start at or after the end of its palette block.
+static int32_t OutputOffBits(const BitmapHeader& depth) {
+  const int32_t paletteEnd = BitmapHeadersSize + 4 * PaletteEntryCount(depth);
+  return std::max(depth.File.bfOffBits, paletteEnd);
+}
+
+static void CheckDepthMap(const char* name, const BitmapHeader& depth) {
+  CheckBitmap(name, depth);
+  const std::string file = name;
+  if (depth.Info.biHeight < 0)
+    Refuse(file + " has a negative height (" + std::to_string(depth.Info.biHeight) +
+           "): pictures stored top row first are not handled.");
+  if (depth.Info.biHeight > MaxRowCount)
+    Refuse(file + " is " + std::to_string(depth.Info.biHeight) + " rows high; at most " +
+           std::to_string(MaxRowCount) + " rows can be used.");
+  const int64_t size =
+      int64_t{OutputOffBits(depth)} + int64_t{PaddedRowSize(depth.Info.biWidth)} * depth.Info.biHeight;
+  if (size > INT32_MAX) Refuse(file + ": the output would be larger than a BMP file can say.");
+}
+
+// With rows of at most 2048 pixels this also keeps W + R within the 2559
+// positions of the link row.
+static_assert(RowBufferSize + MaxRepeat <= LinkLast + 1);
+
+static void CheckRepeat() {
+  const int repeat = Settings.RepeatScale;
+  if (repeat < 1 || repeat > MaxRepeat)
+    Refuse("a Repeat Scale of " + std::to_string(repeat) + " is outside 1.." + std::to_string(MaxRepeat) + ".");
+}
+
+static void CheckOutputName(const char* inputName, const char* patternName, const char* outputName) {
+  const std::string output = outputName;
+  if (SameFile(outputName, inputName))
+    Refuse(output + " is the depth map itself; choose another output name.");
+  if (SameFile(outputName, patternName))
+    Refuse(output + " is the pattern itself; choose another output name.");
+}
+
+// Everything that needs only the depth map and the settings, before the video-mode
+// question, so a request that cannot be done does not ask for a mode first.
+static void CheckRequest(const char* inputName, const char* patternName, const char* outputName) {
+  BitmapHeader depth;
+  {
+    ByteFile file = ByteFile::OpenRead(inputName);
+    ReadBitmapHeaders(file, depth);
+    file.Close();
+  }
+  CheckDepthMap(inputName, depth);
+  CheckRepeat();
+  CheckOutputName(inputName, patternName, outputName);
+}
+
+// --- Set-up of one call ---
+
+static BitmapHeader OutputHeader() {
+  BitmapHeader output = ImageHeader;
+  const int32_t imageSize = PaddedRowSize(RowWidth) * RowCount;
+  output.File.bfOffBits = OutputOffBits(ImageHeader);
+  output.File.bfSize = output.File.bfOffBits + imageSize;
+  output.Info.biCompression = 0;
+  if (static_cast<int16_t>(ImageHeader.Info.biCompression) != 0) output.Info.biSizeImage = imageSize;
+  if (output.Info.biClrUsed != 0 && output.Info.biClrUsed != PaletteCount) output.Info.biClrUsed = PaletteCount;
+  return output;
+}
+
+// Heights are palette indexes 0..255, so every shift of the call is known up front;
+// halves round to the even neighbour, and the inverted hide negates after rounding.
+static void PrepareShifts() {
+  const bool invert = std::strcmp(Settings.HideType, "INVERT") == 0;
+  for (int height = 0; height < 256; ++height) {
+    int shift = static_cast<int>(std::nearbyint(height * Settings.ZScale));
+    if (invert) shift = -shift;
+    ShiftOf[height] = static_cast<int16_t>(shift);
+    ForwardStep[height] = static_cast<int16_t>(Repeat - shift);
+    BackwardStep[height] = static_cast<int16_t>(shift - Repeat);
+  }
+}
+
+static void StartEngine() {
+  RowWidth = ImageHeader.Info.biWidth;
+  RowCount = ImageHeader.Info.biHeight;
+  Repeat = Settings.RepeatScale;
+  Centre = RowWidth / 2;
+  HalfRepeat = Repeat / 2;
+  PaletteCount = PaletteEntryCount(ImageHeader);
+  // The symmetry prompt sets only these three; the start-up value is "SYMM".
+  if (std::strcmp(Settings.Symmetry, "LTR") == 0)
+    Order = SweepOrder::LeftToRight;
+  else if (std::strcmp(Settings.Symmetry, "RTL") == 0)
+    Order = SweepOrder::RightToLeft;
+  else
+    Order = SweepOrder::Symmetric;
+  std::memset(LinkStore, 0, sizeof LinkStore);
+  PrepareShifts();
+}
+
+// --- One row ---
+
+// Positions -R..W-1+R take the first R columns of the pattern row, over and over.
+// Columns past the pattern's own width are whatever RowBuffer held before.
+static void TilePattern() {
+  uint8_t* tile = LinkRow - Repeat;
+  const int count = RowWidth + 2 * Repeat;
+  std::memcpy(tile, RowBuffer, static_cast<size_t>(Repeat));
+  // Each copy doubles the tiled stretch; it stays a whole number of repeats.
+  for (int done = Repeat; done < count;) {
+    const int take = std::min(done, count - done);
+    std::memcpy(tile + done, tile, static_cast<size_t>(take));
+    done += take;
+  }
+}
+
+// The shift of column x of the depth row in RowBuffer.
+static int ShiftAt(int x) { return x >= 0 && x < RowWidth ? ShiftOf[RowBuffer[x]] : 0; }
+
+// One link whose target may lie outside the array: such a position is never read
+// again, so the link is skipped.
+static void CheckedLink(int x, int target) {
+  if (target >= LinkFirst && target <= LinkLast) LinkRow[target] = LinkRow[x];
+}
+
+// The last column of the run of equal heights that starts at x, going 'direction'
+// (1 or -1) no further than 'limit'. Eight columns are compared at a time.
+static int RunEnd(int x, int limit, int direction) {
+  const uint8_t height = RowBuffer[x];
+  const uint64_t same = 0x0101010101010101ULL * height;
+  uint64_t word;
+  if (direction > 0) {
+    while (limit - x >= 8) {
+      std::memcpy(&word, RowBuffer + x + 1, 8);
+      if (word != same) return x + std::countr_zero(word ^ same) / 8;
+      x += 8;
+    }
+  } else {
+    while (x - limit >= 8) {
+      std::memcpy(&word, RowBuffer + x - 8, 8);
+      if (word != same) return x - std::countl_zero(word ^ same) / 8;
+      x -= 8;
+    }
+  }
+  while (x != limit && RowBuffer[x + direction] == height) x += direction;
+  return x;
+}
+
+constexpr int ShortRun = 16;  // below this, links one at a time cost less than block copies
+
+// Links for the n columns from x on, all with the same step, in sweep order
+// (rightward for a forward sweep, leftward for a backward one): exactly what
+// one link at a time gives. A copy that lands beyond the columns it reads takes
+// the colours as they were; one that lands within them repeats the first
+// |step| colours over and over, as the chain of single links does.
+static void LinkRun(int x, int n, int step, int direction) {
+  uint8_t* link = LinkRow;
+  if (n < ShortRun) {
+    for (int i = 0; i < n; ++i, x += direction) link[x + step] = link[x];
+    return;
+  }
+  const int low = direction > 0 ? x : x - n + 1;  // the lowest column of the run
+  const int period = step * direction;            // > 0: the copy runs ahead of the columns read
+  if (period <= 0 || period >= n) {
+    std::memmove(link + low + step, link + low, static_cast<size_t>(n));
+    return;
+  }
+  // Repeated pattern: the first period colours, then doubling what is done.
+  const int first = direction > 0 ? low + step : low + step + n - period;
+  std::memcpy(link + first, link + (direction > 0 ? low : low + n - period), static_cast<size_t>(period));
+  for (int done = period; done < n;) {
+    const int take = std::min(done, n - done);
+    if (direction > 0)
+      std::memcpy(link + low + step + done, link + low + step, static_cast<size_t>(take));
+    else
+      std::memcpy(link + low + step + n - done - take, link + low + step + n - take, static_cast<size_t>(take));
+    done += take;
+  }
+}
+
+// One sweep of links over columns first..last of the row (last may lie left of
+// first for a backward sweep), run by run of equal heights. A run whose targets
+// would leave the array goes one link at a time, skipping those: such a
+// position is never read again.
+static void LinkColumns(int first, int last, const int16_t* stepOf, int direction) {
+  for (int x = first; (last - x) * direction >= 0;) {
+    const int end = RunEnd(x, last, direction);
+    const int n = (end - x) * direction + 1;
+    const int step = stepOf[RowBuffer[x]];
+    const int low = std::min(x, end) + step, high = std::max(x, end) + step;
+    if (low >= LinkFirst && high <= LinkLast) {
+      LinkRun(x, n, step, direction);
+    } else {
+      for (int c = x; (end - c) * direction >= 0; c += direction) CheckedLink(c, c + step);
+    }
+    x = end + direction;
+  }
+}
+
+// Forward links, x ascending: the colour at x reappears R - shift to its right.
+static void ForwardLinks(int from, int to) {
+  if (from > to) return;
+  const int first = std::max(from, 0), last = std::min(to, RowWidth - 1);
+  for (int x = from; x < first; ++x) CheckedLink(x, x + Repeat);
+  if (first <= last) LinkColumns(first, last, ForwardStep, 1);
+}
+
+// Backward links, x descending from 'from' to 'to': the colour at x reappears
+// R - shift to its left.
+static void BackwardLinks(int from, int to) {
+  if (from < to) return;
+  const int first = std::min(from, RowWidth - 1), last = std::max(to, 0);
+  for (int x = from; x > first; --x) CheckedLink(x, x - Repeat);
+  if (first >= last) LinkColumns(first, last, BackwardStep, -1);
+}
+
+// Output columns from..to take the linked colour 'offset' places away: half a
+// repeat, toward where the chains run.
+
+static void OutputSteps(int from, int to, int offset) {
+  if (from <= to) std::memcpy(RowBuffer + from, LinkRow + from + offset, static_cast<size_t>(to - from + 1));
+}
+
+static void SweepRow() {
+  switch (Order) {
+    case SweepOrder::LeftToRight:
+      ForwardLinks(0, RowWidth - 1);
+      OutputSteps(0, RowWidth - 1, HalfRepeat);
+      break;
+    case SweepOrder::RightToLeft:
+      BackwardLinks(RowWidth - 1, 0);
+      OutputSteps(0, RowWidth - 1, -HalfRepeat);
+      break;
+    case SweepOrder::Symmetric: {
+      // Both halves chain outward from the centre column.
+      const int k = ShiftAt(Centre) / 2;
+      ForwardLinks(Centre + k, RowWidth - 1);
+      BackwardLinks(Centre - k, 0);
+      OutputSteps(Centre, RowWidth - 1, HalfRepeat);
+      OutputSteps(0, Centre - 1, -HalfRepeat);
+      break;
+    }
+  }
+}
+
+// The finished row over the depth map; only the part on the screen is handed over.
+static void DrawRow(int y) { GkPutPixelRow(y, RowBuffer, RowWidth); }
+
+static void BuildRow(ByteFile& depth, ByteFile& pattern, ByteFile& output, int y) {
+  // A pattern shorter than the picture starts again from its first stored row.
+  if (pattern.AtEnd()) pattern.Seek(PatternHeader.File.bfOffBits);
+  ReadPixelRow(pattern, PatternHeader.Info);
+  TilePattern();
+  ReadPixelRow(depth, ImageHeader.Info);
+  SweepRow();
+  DrawRow(y);
+  WritePixelRow(output, RowWidth);
+  PcFramePoint();
+}
+
+// --- The operation ---
+
+void DrawMarkers() {
+  // Two wedges half a repeat either side of the centre: the eyes fuse them into
+  // one when they look through the picture at the right distance.
+  const int y = RowCount / MarkerDivisor;
+  GkSetFillStyleSolid(MarkerColor);
+  GkPieSlice(Centre + HalfRepeat, y, MarkerStartAngle, MarkerEndAngle, y);
+  GkPieSlice(Centre - HalfRepeat, y, MarkerStartAngle, MarkerEndAngle, y);
+}
+
+void HideImage(const char* inputName, const char* patternName, const char* outputName) {
+  CheckRequest(inputName, patternName, outputName);
+  ShowPicture(inputName);
+  ByteFile depth = ByteFile::OpenRead(inputName);
+  ByteFile pattern = ByteFile::OpenRead(patternName);
+  BitmapHeader depthHeader, patternHeader;
+  ReadBitmapHeaders(depth, depthHeader);
+  ReadBitmapHeaders(pattern, patternHeader);
+  // Checked again on the headers the rows are read with, before the output exists.
+  CheckDepthMap(inputName, depthHeader);
+  CheckBitmap(patternName, patternHeader);
+  ImageHeader = depthHeader;
+  PatternHeader = patternHeader;
+  StartEngine();
+
+  ByteFile output = ByteFile::Create(outputName);
+  const BitmapHeader outputHeader = OutputHeader();
+  WriteBitmapHeaders(output, outputHeader);
+  ReadFilePalette(pattern, PaletteCount);
+  depth.Seek(ImageHeader.File.bfOffBits);
+  pattern.Seek(PatternHeader.File.bfOffBits);
+  output.Seek(outputHeader.File.bfOffBits);
+  ResetRowReader();  // rows the display's file owed belong to that file
+  for (int y = RowCount - 1; y >= 0; --y) BuildRow(depth, pattern, output, y);
+  depth.Close();
+  pattern.Close();
+
+  DrawMarkers();
+  PaletteChoiceLoop();
+  WritePaletteBlock(output, PaletteCount);
+  output.Close();
+  CloseGraphics();
+  Settings.OutputCreated = true;
+}

@@ -1,5 +1,6 @@
 #include "pc/GraphicsKernel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -79,6 +80,12 @@ void GkCloseGraph() {
 
 int GkMaxX() { return Graphics.Width - 1; }
 int GkMaxY() { return Graphics.Height - 1; }
+
+void GkPutPixelRow(int y, const uint8_t* colors, int count) {
+  if (y < 0 || y >= Graphics.Height || count <= 0) return;
+  std::memcpy(Graphics.Pixels + y * Graphics.Width, colors, static_cast<size_t>(std::min(count, Graphics.Width)));
+  ++Graphics.Generation;
+}
 
 uint8_t GkGetPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= Graphics.Width || y >= Graphics.Height) return 0;

@@ -63,6 +63,8 @@ inline void GkPutPixel(int x, int y, uint8_t color) {
     ++Graphics.Generation;
   }
 }
+// Set pixel for x = 0..count-1 on row y at once: colors[x] at (x, y).
+void GkPutPixelRow(int y, const uint8_t* colors, int count);
 uint8_t GkGetPixel(int x, int y);  // 0 outside the screen
 void GkSetRgbPalette(int index, int red, int green, int blue);
 void GkClearDevice();

@@ -1,0 +1,262 @@
+// What the hidden-image engine costs.
+//
+// BM_HideImage/0 and /1: a whole HideImage, headless, of a 2048 x 2048 depth map
+// (uncompressed, then RLE8) with a 128 x 128 pattern, display and palette loop
+// included. Counters: Mpixels/s, hide_ms, floor_ms and floor_ratio, the hide's
+// time against a floor run beside it in every iteration: reading both inputs (the
+// depth map twice, as the display reads it too) and writing an output of the same
+// size through ByteFile, with no computation. The target is a ratio within 1.5.
+// BM_HideImageMemory: HideImage of a 512 x 32767 depth map, and of a 512 x 512
+// one, each in a fresh child process; counters give each child's peak resident
+// size in MiB (the target is under 32) and their difference, which stays near 0
+// because no buffer grows with the height.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "bmp/BmpFile.h"
+#include "engine/HideImage.h"
+#include "frontends/headless/Headless.h"
+#include "pc/Files.h"
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int Side = 2048;
+constexpr int PatternSide = 128;
+constexpr int TallWidth = 512;
+constexpr int TallHeight = 32767;
+constexpr int ShortHeight = 512;
+constexpr const char* PlainName = "DEPTH.BMP";
+constexpr const char* RleName = "DEPTHRLE.BMP";
+constexpr const char* PatternName = "PAT.BMP";
+constexpr const char* OutputName = "OUT.BMP";
+constexpr const char* FloorName = "FLOOR.BMP";
+constexpr const char* ChildFlag = "--hide-child";
+constexpr int PaletteBytes = 256 * 4;
+
+// --- Input files, written in a folder of their own ---
+
+static BitmapHeader Header8(int width, int height, int compression, int32_t dataSize) {
+  BitmapHeader h{};
+  h.File.bfType = BitmapSignature;
+  h.File.bfOffBits = GeneratedOffBits;
+  h.File.bfSize = GeneratedOffBits + dataSize;
+  h.Info.biSize = InfoHeaderSize;
+  h.Info.biWidth = width;
+  h.Info.biHeight = height;
+  h.Info.biPlanes = 1;
+  h.Info.biBitCount = 8;
+  h.Info.biCompression = compression;
+  h.Info.biSizeImage = dataSize;
+  h.Info.biClrUsed = 256;
+  return h;
+}
+
+static void WriteBmp(const char* name, const BitmapHeader& header, const std::vector<uint8_t>& data) {
+  uint8_t bytes[BitmapHeadersSize];
+  EncodeBitmapHeaders(header, bytes);
+  std::vector<uint8_t> palette(PaletteBytes);
+  for (int i = 0; i < PaletteBytes; ++i) palette[i] = static_cast<uint8_t>(i / 4);
+  std::FILE* file = std::fopen(name, "wb");
+  std::fwrite(bytes, 1, sizeof bytes, file);
+  std::fwrite(palette.data(), 1, palette.size(), file);
+  std::fwrite(data.data(), 1, data.size(), file);
+  std::fclose(file);
+}
+
+// Stepped terraces round the centre: long runs, as a depth map has.
+static uint8_t Terrace(int x, int y, int width, int height) {
+  const double dx = x - width / 2.0, dy = y - height / 2.0;
+  const int level = 200 - static_cast<int>(std::sqrt(dx * dx + dy * dy) / 4);
+  return static_cast<uint8_t>(level > 0 ? level / 16 * 16 : 0);
+}
+
+static std::vector<uint8_t> PlainRows(int width, int height) {
+  const int padded = PaddedRowSize(width);
+  std::vector<uint8_t> data(static_cast<size_t>(padded) * height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) data[static_cast<size_t>(y) * padded + x] = Terrace(x, y, width, height);
+  return data;
+}
+
+// Encoded runs only (at most 255 long), an end-of-line pair per row, end of bitmap.
+static std::vector<uint8_t> RleRows(int width, int height) {
+  std::vector<uint8_t> data;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width;) {
+      const uint8_t value = Terrace(x, y, width, height);
+      int run = 1;
+      while (x + run < width && run < 255 && Terrace(x + run, y, width, height) == value) ++run;
+      data.push_back(static_cast<uint8_t>(run));
+      data.push_back(value);
+      x += run;
+    }
+    data.insert(data.end(), {0, 0});
+  }
+  data.insert(data.end(), {0, 1});
+  return data;
+}
+
+static void WritePattern() {
+  std::vector<uint8_t> data(PatternSide * PatternSide);
+  uint32_t seed = 12345;
+  for (uint8_t& byte : data) {
+    seed = seed * 1103515245 + 12345;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  WriteBmp(PatternName, Header8(PatternSide, PatternSide, 0, static_cast<int32_t>(data.size())), data);
+}
+
+static void WriteDepthMaps(int width, int height, bool withRle) {
+  const std::vector<uint8_t> plain = PlainRows(width, height);
+  WriteBmp(PlainName, Header8(width, height, 0, static_cast<int32_t>(plain.size())), plain);
+  if (!withRle) return;
+  const std::vector<uint8_t> rle = RleRows(width, height);
+  WriteBmp(RleName, Header8(width, height, 1, static_cast<int32_t>(rle.size())), rle);
+}
+
+static std::string EnterBenchFolder() {
+  char name[] = "/tmp/veltor-bench-XXXXXX";
+  std::string folder = mkdtemp(name);
+  std::filesystem::current_path(folder);
+  return folder;
+}
+
+static void LeaveBenchFolder(const std::string& folder) {
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(folder);
+}
+
+// --- The operation and its floor ---
+
+static void PrepareHide() {
+  HeadlessStart("2\rx");  // the 640 x 480 mode, then leave the palette choices
+  Settings.ZScale = 0.5;
+  Settings.RepeatScale = PatternSide;
+  SetText(Settings.Symmetry, "SYMM");
+  SetText(Settings.HideType, "NORMAL");
+}
+
+static void ReadAll(const char* name, std::vector<uint8_t>& chunk) {
+  ByteFile file = ByteFile::OpenRead(name);
+  file.Seek(GeneratedOffBits);
+  while (!file.AtEnd()) {
+    const size_t take = static_cast<size_t>(std::min<int64_t>(chunk.size(), file.Size() - file.Position()));
+    file.Read(chunk.data(), take);
+  }
+  file.Close();
+}
+
+// Both inputs read row by row (the depth map twice), an output of the same size written.
+static void FloorOnce(const char* depthName, int width, int height) {
+  const size_t padded = static_cast<size_t>(PaddedRowSize(width));
+  std::vector<uint8_t> row(padded, 0), palette(PaletteBytes, 0);
+  ReadAll(depthName, row);
+  ReadAll(depthName, row);
+  ByteFile pattern = ByteFile::OpenRead(PatternName);
+  ByteFile output = ByteFile::Create(FloorName);
+  uint8_t header[BitmapHeadersSize] = {};
+  output.Write(header, sizeof header);
+  output.Write(palette.data(), palette.size());
+  const size_t patternRow = static_cast<size_t>(PaddedRowSize(PatternSide));
+  pattern.Seek(GeneratedOffBits);
+  for (int y = 0; y < height; ++y) {
+    if (pattern.AtEnd()) pattern.Seek(GeneratedOffBits);
+    pattern.Read(row.data(), patternRow);
+    output.Write(row.data(), padded);
+  }
+  pattern.Close();
+  output.Close();
+}
+
+static double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The floor runs beside each hide, so both see the same machine and page cache.
+static void BM_HideImage(benchmark::State& state) {
+  const std::string folder = EnterBenchFolder();
+  WritePattern();
+  WriteDepthMaps(Side, Side, true);
+  const char* depthName = state.range(0) ? RleName : PlainName;
+  double hideTotal = 0, floorTotal = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    FloorOnce(depthName, Side, Side);
+    floorTotal += SecondsSince(start);
+    PrepareHide();
+    start = Clock::now();
+    HideImage(depthName, PatternName, OutputName);
+    hideTotal += SecondsSince(start);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["Mpixels/s"] = Side * Side / (hideTotal / runs) / 1e6;
+  state.counters["hide_ms"] = hideTotal / runs * 1e3;
+  state.counters["floor_ms"] = floorTotal / runs * 1e3;
+  state.counters["floor_ratio"] = hideTotal / floorTotal;
+  state.SetLabel(state.range(0) ? "RLE8 depth map" : "uncompressed depth map");
+  LeaveBenchFolder(folder);
+}
+BENCHMARK(BM_HideImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// --- Memory: each size in a fresh process, so its peak is its own ---
+
+// Runs in a fresh process inside a folder the parent filled, so the peak counts
+// the hide alone and not the writing of its input.
+static int ChildMain(const char* folder) {
+  std::filesystem::current_path(folder);
+  PrepareHide();
+  HideImage(PlainName, PatternName, OutputName);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%ld\n", usage.ru_maxrss);  // KiB
+  return 0;
+}
+
+static double ChildPeakMiB(int height) {
+  const std::string folder = EnterBenchFolder();
+  WritePattern();
+  WriteDepthMaps(TallWidth, height, false);
+  char self[4096] = {};
+  long kib = -1;
+  if (readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
+    const std::string command = std::string(self) + " " + ChildFlag + " " + folder;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+      if (std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
+      if (pclose(pipe) != 0) kib = -1;
+    }
+  }
+  LeaveBenchFolder(folder);
+  return kib / 1024.0;
+}
+
+static void BM_HideImageMemory(benchmark::State& state) {
+  double tall = 0, small = 0;
+  for (auto _ : state) {
+    tall = ChildPeakMiB(TallHeight);
+    small = ChildPeakMiB(ShortHeight);
+  }
+  state.counters["peak_MiB_h32767"] = tall;
+  state.counters["peak_MiB_h512"] = small;
+  state.counters["growth_MiB"] = tall - small;
+  if (tall < 0 || small < 0) state.SkipWithError("a child run failed");
+}
+BENCHMARK(BM_HideImageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], ChildFlag) == 0) return ChildMain(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

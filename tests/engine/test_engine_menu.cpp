@@ -1,0 +1,131 @@
+// The engine as the menu runs it: a whole hide from the keyboard, and the
+// requests it refuses, which go back to the menu with every file as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "app/Globals.h"
+#include "pc/GraphicsKernel.h"
+#include "pc/TextScreen.h"
+
+namespace {
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The text screen as one stream, so a message that wraps at column 80 reads whole.
+std::string ScreenStream() {
+  std::string text;
+  for (int row = 1; row <= TextRows; ++row) {
+    std::string line = ScreenRow(row);
+    line.resize(TextColumns, ' ');
+    text += line;
+  }
+  return text;
+}
+
+class EngineMenuTest : public WorkFolderTest {
+ protected:
+  void SetUp() override {
+    WorkFolderTest::SetUp();
+    WriteFileBytes("PT1.BMP", StoredBmp8({{10, 11, 12, 13}, {20, 21, 22, 23}}));
+    WriteFileBytes("TORUS.BMP", StoredBmp8({{0, 5, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}}));
+  }
+};
+
+TEST_F(EngineMenuTest, HideFromTheMenuWritesTheOutputAndUnlocksIt) {
+  ProgramEnd end = RunScript("Z0.5\rSLH2\rxq");
+  EXPECT_EQ(end.Code, 0);
+  const std::vector<uint8_t> out = ReadFileBytes("HIDDEN.BMP");
+  ASSERT_EQ(out.size(), 1078u + 16);
+  EXPECT_EQ(StoredRow(out, 6, 0), (Row{12, 11, 10, 11, 12, 11}));
+  EXPECT_EQ(StoredRow(out, 6, 1), (Row{22, 21, 20, 21, 22, 21}));
+  EXPECT_TRUE(Settings.OutputCreated);
+  EXPECT_FALSE(Graphics.Open);
+  EXPECT_EQ(ScreenRow(1).substr(0, 6), "VELTOR");  // back on the menu
+}
+
+TEST_F(EngineMenuTest, GenerateOutputRunsTheSameHide) {
+  ProgramEnd end = RunScript("GO2\rxq");
+  EXPECT_EQ(end.Code, 0);
+  // R 4 from the pattern's width, the start-up "SYMM" and ZScale 1.
+  EXPECT_EQ(ReadFileBytes("HIDDEN.BMP").size(), 1078u + 16);
+  EXPECT_TRUE(Settings.OutputCreated);
+}
+
+struct RefusalCase {
+  const char* Name;
+  std::function<void()> Arrange;  // spoils one of the files the start-up fixture wrote
+  const char* Keys;               // typed before H
+  const char* Message;            // a part of what the screen says
+};
+
+void PatchFile(const char* name, size_t at, uint32_t value) {
+  std::vector<uint8_t> bytes = ReadFileBytes(name);
+  Put32(bytes, at, value);
+  WriteFileBytes(name, bytes);
+}
+
+std::vector<uint8_t> FourBitPicture(int width) {
+  BmpFixture f;
+  f.BitCount = 4, f.PaletteEntries = 16, f.Width = width, f.Height = 2;
+  f.Pixels.assign(16, 1);
+  return MakeBmp(f);
+}
+
+const RefusalCase RefusalCases[] = {
+    {"TooWide", [] { PatchFile("TORUS.BMP", 18, 2049); }, "", "TORUS.BMP is 2049 pixels wide"},
+    {"NegativeWidth", [] { PatchFile("TORUS.BMP", 18, uint32_t(-6)); }, "", "TORUS.BMP is -6 pixels wide"},
+    {"TooHigh", [] { PatchFile("TORUS.BMP", 22, 32768); }, "", "TORUS.BMP is 32768 rows high"},
+    {"NegativeHeight", [] { PatchFile("TORUS.BMP", 22, uint32_t(-2)); }, "", "negative height (-2)"},
+    {"FourBitDepthMap", [] { WriteFileBytes("TORUS.BMP", FourBitPicture(6)); }, "",
+     "TORUS.BMP has 4 bits per pixel"},
+    {"FourBitPattern", [] { WriteFileBytes("PT1.BMP", FourBitPicture(4)); }, "", "PT1.BMP has 4 bits per pixel"},
+    {"TooWidePattern", [] { PatchFile("PT1.BMP", 18, 2049); }, "R32\r", "PT1.BMP is 2049 pixels wide"},
+    {"RepeatZero", [] { WritePatternFile("PT1.BMP", 0); }, "", "Repeat Scale of 0 is outside 1..511"},
+    {"RepeatTooLarge", [] { WritePatternFile("PT1.BMP", 600); }, "", "Repeat Scale of 600 is outside 1..511"},
+    {"OutputIsTheDepthMap", [] {}, "COtorus.bmp\r", "torus.bmp is the depth map itself"},
+    {"OutputIsThePattern", [] {}, "CO./pt1.BMP\r", "./pt1.BMP is the pattern itself"},
+    {"OutputTooLarge", [] { PatchFile("TORUS.BMP", 10, 0x7FFFFFF0); }, "", "larger than a BMP file can say"},
+    {"CompressionOutOfRange", [] { PatchFile("TORUS.BMP", 30, 70000); }, "", "unknown compression (70000)"},
+};
+
+TEST_F(EngineMenuTest, RefusedRequestsReturnToTheMenuWithEveryFileAsItWas) {
+  for (const RefusalCase& c : RefusalCases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes("PT1.BMP", StoredBmp8({{10, 11, 12, 13}, {20, 21, 22, 23}}));
+    WriteFileBytes("TORUS.BMP", StoredBmp8({{0, 5, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}}));
+    WriteFileBytes("HIDDEN.BMP", {9, 8, 7, 6, 5});
+    c.Arrange();
+    const std::vector<uint8_t> depth = ReadFileBytes("TORUS.BMP");
+    const std::vector<uint8_t> pattern = ReadFileBytes("PT1.BMP");
+    std::string message;
+    // Refused before the video-mode question, '2' is the key that leaves the
+    // message; after it, the blank does. Either way the menu then reads 'q'.
+    ProgramEnd end = RunScript(std::string(c.Keys) + "H2\r q", [&] {
+      const std::string screen = ScreenStream();
+      if (message.empty() && screen.rfind("Not done: ", 0) == 0) message = screen;
+    });
+    EXPECT_EQ(end.Code, 0) << end.Message;
+    EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+    EXPECT_EQ(ReadFileBytes("HIDDEN.BMP"), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+    EXPECT_EQ(ReadFileBytes("TORUS.BMP"), depth);
+    EXPECT_EQ(ReadFileBytes("PT1.BMP"), pattern);
+    EXPECT_FALSE(Settings.OutputCreated);
+    EXPECT_FALSE(Graphics.Open);
+  }
+}
+
+TEST_F(EngineMenuTest, RefusedRequestCreatesNoOutput) {
+  PatchFile("TORUS.BMP", 18, 3000);
+  ProgramEnd end = RunScript("H q");
+  EXPECT_EQ(end.Code, 0);
+  EXPECT_FALSE(std::filesystem::exists("HIDDEN.BMP"));
+}
+
+}  // namespace
