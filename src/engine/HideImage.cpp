@@ -343,6 +343,14 @@ void DrawMarkers() {
   GkPieSlice(Centre - HalfRepeat, y, MarkerStartAngle, MarkerEndAngle, y);
 }
 
+// The palette block goes in last, once the palette has been chosen.
+static void FinishOutput(ByteFile& output) {
+  WritePaletteBlock(output, PaletteCount);
+  output.Close();
+  CloseGraphics();
+  Settings.OutputCreated = true;
+}
+
 void HideImage(const char* inputName, const char* patternName, const char* outputName) {
   CheckRequest(inputName, patternName, outputName);
   ShowPicture(inputName);
@@ -371,9 +379,13 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   pattern.Close();
 
   DrawMarkers();
-  PaletteChoiceLoop();
-  WritePaletteBlock(output, PaletteCount);
-  output.Close();
-  CloseGraphics();
-  Settings.OutputCreated = true;
+  try {
+    PaletteChoiceLoop();
+  } catch (const Refusal&) {
+    // A colour map refused in the loop leaves the palette as it was: the picture
+    // is complete, so it is kept with that palette before the refusal is shown.
+    FinishOutput(output);
+    throw;
+  }
+  FinishOutput(output);
 }

@@ -129,3 +129,27 @@ TEST_F(EngineMenuTest, RefusedRequestCreatesNoOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A colour map refused inside the engine's palette loop still leaves a whole output,
+// with the palette that was in force, and the menu offers it.
+TEST_F(EngineMenuTest, ColourMapRefusedInThePaletteLoopKeepsTheFinishedOutput) {
+  WriteFileBytes("PT1.BMP", StoredBmp8({{10, 11, 12, 13}, {20, 21, 22, 23}}));
+  WriteFileBytes("TORUS.BMP", StoredBmp8({{0, 5, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}}));
+  WriteFileBytes("KOR1.MAP", {'1', ' ', '2', ' ', '3', '\r', '\n', '3', '0', '0', ' ', '0', ' ', '0', '\r', '\n'});
+  std::string message;
+  ProgramEnd end = RunScript("H2\rOM q", [&] {
+    if (message.empty() && ScreenStream().rfind("Not done: ", 0) == 0) message = ScreenStream();
+  });
+  EXPECT_EQ(end.Code, 0) << end.Message;
+  EXPECT_NE(message.find("KOR1.MAP"), std::string::npos) << message;
+  EXPECT_TRUE(Settings.OutputCreated);
+  EXPECT_FALSE(Graphics.Open);
+  std::vector<uint8_t> output = ReadFileBytes("HIDDEN.BMP");
+  ASSERT_EQ(output.size(), 1078u + 2 * 8);
+  // The pattern's palette that O loaded (entry 1: blue 1, green 254, red 0), not the refused map.
+  EXPECT_EQ(std::vector<uint8_t>(output.begin() + 58, output.begin() + 62), (std::vector<uint8_t>{1, 254, 0, 0}));
+}
+
+}  // namespace
