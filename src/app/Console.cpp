@@ -169,7 +169,7 @@ bool ToReal48(double value, double& stored) {
   std::frexp(magnitude, &exponent);  // rounding may carry into the next power of two
   // The format's exponent byte holds 2^-128 up to just below 2^127.
   if (exponent > 127) return false;
-  if (exponent < -127) magnitude = 0;
-  stored = value < 0 ? -magnitude : magnitude;
+  // Too small for the exponent byte: the format's zero, which has no sign.
+  stored = exponent < -127 ? 0.0 : value < 0 ? -magnitude : magnitude;
   return true;
 }

@@ -128,6 +128,24 @@ static void CheckRequest(const char* inputName, const char* patternName, const c
   CheckOutputName(inputName, patternName, outputName);
 }
 
+// An RLE8 pattern is decoded once before the output exists, so that a row too long
+// for the row buffer is refused while every file is still as it was. The rows
+// it reads leave no trace: the row buffer and the RLE pair are put back.
+static void CheckPatternRows(const char* patternName, const BitmapHeader& header) {
+  if (static_cast<int16_t>(header.Info.biCompression) != 1) return;
+  uint8_t savedRow[RowBufferSize];
+  std::memcpy(savedRow, RowBuffer, sizeof savedRow);
+  const RlePairRecord savedPair = RlePair;
+  ByteFile file = ByteFile::OpenRead(patternName);
+  file.Seek(header.File.bfOffBits);
+  ResetRowReader();
+  while (!file.AtEnd()) ReadPixelRow(file, header.Info);
+  file.Close();
+  ResetRowReader();
+  RlePair = savedPair;
+  std::memcpy(RowBuffer, savedRow, sizeof savedRow);
+}
+
 // --- Set-up of one call ---
 
 static BitmapHeader OutputHeader() {
@@ -362,6 +380,7 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   // Checked again on the headers the rows are read with, before the output exists.
   CheckDepthMap(inputName, depthHeader);
   CheckBitmap(patternName, patternHeader);
+  CheckPatternRows(patternName, patternHeader);
   ImageHeader = depthHeader;
   PatternHeader = patternHeader;
   StartEngine();

@@ -108,7 +108,11 @@ DecodedKey DecodeKey(const uint8_t* bytes, size_t count, bool moreMayCome) {
   if (count == 0) return {0, 0};
   uint8_t first = bytes[0];
   if (first == KeyEscape) return Escape(bytes, count, moreMayCome);
-  if (first == '\r') return {count >= 2 && bytes[1] == '\n' ? 2u : 1u, KeyEnter};
+  if (first == '\r') {
+    // A line end of CR LF is one Enter, also when the LF comes in a later read.
+    if (count >= 2) return {bytes[1] == '\n' ? 2u : 1u, KeyEnter};
+    return moreMayCome ? DecodedKey{0, 0} : DecodedKey{1, KeyEnter};
+  }
   if (first == '\n') return {1, KeyEnter};
   if (first == 127) return {1, KeyBackspace};
   if (first >= 0x80) return Utf8(bytes, count, moreMayCome);

@@ -4,7 +4,7 @@
 // ("Runtime error N: ..."), the quiet end after an unknown compression (code 0),
 // input that ran out in a scripted run (3) or an interrupt from the terminal.
 // Refusal goes back to the main menu when a file or a request lies outside what
-// the program can hold; nothing has been created or truncated by then.
+// the program can hold; the checks come before any file is created or truncated.
 #pragma once
 #include <string>
 

@@ -63,6 +63,8 @@ TEST(Console, SixByteRealRounding) {
   // Too small becomes 0; too large does not fit.
   ASSERT_TRUE(ToReal48(1e-40, stored));
   EXPECT_EQ(stored, 0.0);
+  ASSERT_TRUE(ToReal48(-1e-40, stored));
+  EXPECT_FALSE(std::signbit(stored));  // no negative zero to show as -0.000
   EXPECT_TRUE(ToReal48(1e38, stored));
   EXPECT_FALSE(ToReal48(1e39, stored));
   EXPECT_FALSE(ToReal48(HUGE_VAL, stored));

@@ -82,7 +82,7 @@ TEST_F(PromptTest, ZScaleAnswers) {
     const char* Answer;
     const char* Shown;
   } cases[] = {{"-1", "0.000"}, {"3", "2.000"}, {"1.25", "1.250"}, {"1.5 abc", "1.500"},
-               {"\r  \r0.5", "0.500"}, {"2e-1", "0.200"}, {"\x1a", "0.000"}};
+               {"\r  \r0.5", "0.500"}, {"2e-1", "0.200"}, {"\x1a", "0.000"}, {"-1e-50", "0.000"}};
   for (const Case& c : cases) {
     ProgramEnd end = RunScript(std::string("Z") + c.Answer + "\rq");
     EXPECT_EQ(end.Code, 0) << c.Answer;

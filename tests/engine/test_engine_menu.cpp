@@ -78,7 +78,19 @@ std::vector<uint8_t> FourBitPicture(int width) {
   return MakeBmp(f);
 }
 
+// An RLE8 pattern 4 wide whose second stored row decodes to more than the row buffer holds.
+std::vector<uint8_t> OverlongRlePattern() {
+  BmpFixture f;
+  f.Width = 4, f.Height = 2, f.Compression = 1;
+  f.Pixels = {4, 7, 0, 0};
+  for (int run = 0; run < 10; ++run) f.Pixels.insert(f.Pixels.end(), {255, 1});
+  f.Pixels.insert(f.Pixels.end(), {0, 0, 0, 1});
+  return MakeBmp(f);
+}
+
 const RefusalCase RefusalCases[] = {
+    {"OverlongPatternRow", [] { WriteFileBytes("PT1.BMP", OverlongRlePattern()); }, "",
+     "PT1.BMP: an RLE8 row decodes to more than 2048 pixels"},
     {"TooWide", [] { PatchFile("TORUS.BMP", 18, 2049); }, "", "TORUS.BMP is 2049 pixels wide"},
     {"NegativeWidth", [] { PatchFile("TORUS.BMP", 18, uint32_t(-6)); }, "", "TORUS.BMP is -6 pixels wide"},
     {"TooHigh", [] { PatchFile("TORUS.BMP", 22, 32768); }, "", "TORUS.BMP is 32768 rows high"},

@@ -79,6 +79,7 @@ TEST(KeyDecoder, TheStartOfAKeyWaitsWhileMoreMayComeAndIsOneKeyAfter) {
       {"DCS whose ST is cut", "\x1bPx\x1b", KeyNoCharacter},
       {"character-set escape", "\x1b(", KeyNoCharacter},
       {"UTF-8 lead byte", "\xc3", '?'},
+      {"carriage return whose line feed may follow", "\r", KeyEnter},
   };
   for (const auto& c : cases) {
     auto* bytes = reinterpret_cast<const uint8_t*>(c.Bytes.data());
@@ -91,7 +92,7 @@ TEST(KeyDecoder, TheStartOfAKeyWaitsWhileMoreMayComeAndIsOneKeyAfter) {
 }
 
 TEST(KeyDecoder, WholeKeysDoNotWaitForMore) {
-  const std::pair<std::string, size_t> cases[] = {{"q", 1}, {"\x1b[A", 3}, {"\x1b[A\x1b", 3}, {"\xc3\xa9", 2}};
+  const std::pair<std::string, size_t> cases[] = {{"q", 1}, {"\x1b[A", 3}, {"\x1b[A\x1b", 3}, {"\xc3\xa9", 2}, {"\r\n", 2}, {"\rq", 1}};
   for (const auto& [text, consumed] : cases) {
     DecodedKey key = DecodeKey(reinterpret_cast<const uint8_t*>(text.data()), text.size(), true);
     EXPECT_EQ(key.Consumed, consumed) << text;
