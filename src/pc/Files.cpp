@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/KeyDecoder.h"
 #include "pc/RunError.h"
 
 constexpr size_t FileBufferSize = 1 << 16;
@@ -19,8 +20,36 @@ static std::string Describe(const std::string& path, const char* what) {
   return path + ": " + what;
 }
 
+// Names are typed and shown in code page 437, as on the PC; the file system holds UTF-8.
+static std::string DiskName(std::string_view name) {
+  std::string path;
+  for (char c : name) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x80)
+      path += c;
+    else
+      path += Cp437ToUtf8(byte);
+  }
+  return path;
+}
+
+static std::string ScreenName(std::string_view path) {
+  std::string name;
+  auto* bytes = reinterpret_cast<const uint8_t*>(path.data());
+  for (size_t at = 0; at < path.size();) {
+    if (bytes[at] < 0x80) {
+      name += path[at++];
+      continue;
+    }
+    DecodedKey character = DecodeKey(bytes + at, path.size() - at, false);
+    name += static_cast<char>(character.Code);
+    at += character.Consumed;
+  }
+  return name;
+}
+
 std::string ResolveName(std::string_view name) {
-  std::string path(name);
+  std::string path = DiskName(name);
   struct stat info;
   if (path.empty() || stat(path.c_str(), &info) == 0) return path;
   size_t slash = path.rfind('/');
@@ -202,7 +231,8 @@ std::vector<std::string> FindFiles(std::string_view mask) {
   while (dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (MatchesMask(name, mask)) names.emplace_back(name);
+    std::string shown = ScreenName(name);
+    if (MatchesMask(shown, mask)) names.push_back(shown);
   }
   closedir(dir);
   return names;

@@ -57,6 +57,7 @@ class ByteFile {
 
 // The name as it stands on disk: the exact name if it exists, else the one entry of
 // the same directory whose name differs only in case, else the name unchanged.
+// Names are in code page 437; on disk they are UTF-8.
 std::string ResolveName(std::string_view name);
 
 // True when both names lead to the same file on disk (either may be missing: false).
@@ -67,5 +68,5 @@ bool SameFile(std::string_view first, std::string_view second);
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // Every entry of the current directory that matches, hidden ones and folders
-// included, in the order the directory gives them.
+// included, in the order the directory gives them, in code page 437.
 std::vector<std::string> FindFiles(std::string_view mask);

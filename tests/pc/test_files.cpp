@@ -93,3 +93,14 @@ TEST_F(FilesTest, FindFilesListsHiddenFilesAndFolders) {
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{".hidden.bmp", "a.bmp", "dir.bmp"}));
 }
+
+TEST_F(FilesTest, CodePageNamesAreUtf8OnDisk) {
+  {
+    ByteFile out = ByteFile::Create("caf\x82.bmp");  // é in code page 437
+    out.Write("z", 1);
+    out.Close();
+  }
+  EXPECT_EQ(ReadFileBytes("caf\xc3\xa9.bmp"), std::vector<uint8_t>{'z'});
+  EXPECT_EQ(FindFiles("*.BMP"), std::vector<std::string>{"caf\x82.bmp"});
+  EXPECT_EQ(ByteFile::OpenRead("CAF\x82.BMP").Size(), 1);
+}

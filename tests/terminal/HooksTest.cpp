@@ -191,12 +191,35 @@ TEST_F(TerminalKeys, CtrlCStopsTheProgramWithTheInterruptCode) {
   }
 }
 
-TEST_F(TerminalKeys, TheEndOfInputIsReportedAfterTheLastKeys) {
+TEST_F(TerminalKeys, TheEndOfInputAfterTheLastKeysIsAHangUp) {
   Type("x");
   EndInput();
   ASSERT_TRUE(TerminalWaitForKeys());
   EXPECT_EQ(Queued(), (std::vector<int>{'x'}));
-  EXPECT_FALSE(TerminalWaitForKeys());
+  try {
+    TerminalWaitForKeys();
+    ADD_FAILURE() << "the closed terminal did not stop the program";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Code, 128 + SIGHUP);
+  }
+}
+
+// More sequences at once than the input buffer holds: none is cut in two.
+TEST_F(TerminalKeys, ABurstOfSequencesLongerThanTheBufferStaysWholeKeys) {
+  std::string burst = "xx";
+  for (int i = 0; i < 85; ++i) burst += "\x1b[A";
+  for (int i = 0; i < 40; ++i) burst += "\x1bOP";
+  burst += "yz";
+  Type(burst);
+  std::vector<int> keys;
+  while (keys.size() < 2 + 85 + 40 + 2) {
+    ASSERT_TRUE(TerminalWaitForKeys());
+    for (int key : Queued()) keys.push_back(key);
+  }
+  std::vector<int> expected = {'x', 'x'};
+  expected.insert(expected.end(), 125, KeyNoCharacter);
+  expected.insert(expected.end(), {'y', 'z'});
+  EXPECT_EQ(keys, expected);
 }
 
 TEST_F(TerminalKeys, ASignalWakesTheWaitAndStopsIt) {

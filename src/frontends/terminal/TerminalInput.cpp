@@ -122,8 +122,10 @@ bool TerminalWaitForKeys() {
   for (;;) {
     StopOnSignal();
     if (TakeResize()) TerminalResized();
-    bool moreMayCome = PendingCount > 0 && PendingCount < PendingCapacity && MillisecondsLeftForKey() > 0;
+    bool moreMayCome = PendingCount > 0 && MillisecondsLeftForKey() > 0;
     if (QueueKeys(moreMayCome)) return true;
+    // Only a buffer full of one unfinished sequence cannot wait for the rest of it.
+    if (PendingCount == PendingCapacity && QueueKeys(false)) return true;
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalPipe[0], POLLIN, 0}};
     int timeout = PendingCount > 0 ? MillisecondsLeftForKey() : -1;
     if (poll(watched, SignalPipe[0] >= 0 ? 2 : 1, timeout) < 0) {
@@ -131,7 +133,11 @@ bool TerminalWaitForKeys() {
       return false;
     }
     if (watched[1].revents) DrainSignalPipe();
-    if (watched[0].revents && !ReadTerminal()) return QueueKeys(false);
+    if (watched[0].revents && !ReadTerminal()) {
+      // The terminal has gone (its window closed): the same end as a hang-up.
+      if (QueueKeys(false)) return true;
+      throw ProgramStop{ExitOnSignal + SIGHUP, ""};
+    }
   }
 }
 
