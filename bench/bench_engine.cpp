@@ -1,8 +1,8 @@
 // What the hidden-image engine costs.
 //
-// BM_HideImage/0 and /1: a whole HideImage, headless, of a 2048 x 2048 depth map
-// (uncompressed, then RLE8) with a 128 x 128 pattern, display and palette loop
-// included. Counters: Mpixels/s, hide_ms, floor_ms and floor_ratio, the hide's
+// BM_HideImage/0, /1 and /2: a whole HideImage, headless, of a 2048 x 2048 depth
+// map (terraced uncompressed, terraced RLE8, then a smooth dome whose height changes
+// every few pixels) with a 128 x 128 pattern, display and palette loop included. Counters: Mpixels/s, hide_ms, floor_ms and floor_ratio, the hide's
 // time against a floor run beside it in every iteration: reading both inputs (the
 // depth map twice, as the display reads it too) and writing an output of the same
 // size through ByteFile, with no computation. The target is a ratio within 1.5.
@@ -38,6 +38,7 @@ constexpr int TallHeight = 32767;
 constexpr int ShortHeight = 512;
 constexpr const char* PlainName = "DEPTH.BMP";
 constexpr const char* RleName = "DEPTHRLE.BMP";
+constexpr const char* SmoothName = "SMOOTH.BMP";
 constexpr const char* PatternName = "PAT.BMP";
 constexpr const char* OutputName = "OUT.BMP";
 constexpr const char* FloorName = "FLOOR.BMP";
@@ -81,11 +82,19 @@ static uint8_t Terrace(int x, int y, int width, int height) {
   return static_cast<uint8_t>(level > 0 ? level / 16 * 16 : 0);
 }
 
-static std::vector<uint8_t> PlainRows(int width, int height) {
+// A dome whose height changes every few pixels: runs of equal heights stay short.
+static uint8_t Dome(int x, int y, int width, int height) {
+  const double dx = x - width / 2.0, dy = y - height / 2.0;
+  const int level = 200 - static_cast<int>(std::sqrt(dx * dx + dy * dy) / 4);
+  return static_cast<uint8_t>(level > 0 ? level : 0);
+}
+
+template <typename Shape>
+static std::vector<uint8_t> PlainRows(int width, int height, Shape shape) {
   const int padded = PaddedRowSize(width);
   std::vector<uint8_t> data(static_cast<size_t>(padded) * height, 0);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) data[static_cast<size_t>(y) * padded + x] = Terrace(x, y, width, height);
+    for (int x = 0; x < width; ++x) data[static_cast<size_t>(y) * padded + x] = shape(x, y, width, height);
   return data;
 }
 
@@ -118,9 +127,11 @@ static void WritePattern() {
 }
 
 static void WriteDepthMaps(int width, int height, bool withRle) {
-  const std::vector<uint8_t> plain = PlainRows(width, height);
+  const std::vector<uint8_t> plain = PlainRows(width, height, Terrace);
   WriteBmp(PlainName, Header8(width, height, 0, static_cast<int32_t>(plain.size())), plain);
   if (!withRle) return;
+  const std::vector<uint8_t> smooth = PlainRows(width, height, Dome);
+  WriteBmp(SmoothName, Header8(width, height, 0, static_cast<int32_t>(smooth.size())), smooth);
   const std::vector<uint8_t> rle = RleRows(width, height);
   WriteBmp(RleName, Header8(width, height, 1, static_cast<int32_t>(rle.size())), rle);
 }
@@ -188,7 +199,8 @@ static void BM_HideImage(benchmark::State& state) {
   const std::string folder = EnterBenchFolder();
   WritePattern();
   WriteDepthMaps(Side, Side, true);
-  const char* depthName = state.range(0) ? RleName : PlainName;
+  const char* const names[] = {PlainName, RleName, SmoothName};
+  const char* depthName = names[state.range(0)];
   double hideTotal = 0, floorTotal = 0;
   for (auto _ : state) {
     auto start = Clock::now();
@@ -204,10 +216,12 @@ static void BM_HideImage(benchmark::State& state) {
   state.counters["hide_ms"] = hideTotal / runs * 1e3;
   state.counters["floor_ms"] = floorTotal / runs * 1e3;
   state.counters["floor_ratio"] = hideTotal / floorTotal;
-  state.SetLabel(state.range(0) ? "RLE8 depth map" : "uncompressed depth map");
+  const char* const labels[] = {"uncompressed terraced depth map", "RLE8 terraced depth map",
+                                 "uncompressed smooth depth map"};
+  state.SetLabel(labels[state.range(0)]);
   LeaveBenchFolder(folder);
 }
-BENCHMARK(BM_HideImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HideImage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // --- Memory: each size in a fresh process, so its peak is its own ---
 
