@@ -66,20 +66,23 @@ void PrintTextScreen(std::FILE* out) {
   std::fflush(out);
 }
 
-// Standard input, decoded a key at a time; bytes not yet decoded wait here.
+// Standard input, decoded a key at a time; bytes from PendingStart on are not decoded yet.
 static std::vector<uint8_t> Pending;
+static size_t PendingStart;
 static bool InputEnded;
 
 static bool StandardInputKeys() {
   for (;;) {
-    DecodedKey key = DecodeKey(Pending.data(), Pending.size(), !InputEnded);
+    DecodedKey key = DecodeKey(Pending.data() + PendingStart, Pending.size() - PendingStart, !InputEnded);
     if (key.Consumed > 0) {
-      Pending.erase(Pending.begin(), Pending.begin() + static_cast<long>(key.Consumed));
+      PendingStart += key.Consumed;
       if (key.Code == KeyInterrupt) throw ProgramStop{130, ""};
       KbPush(key.Code);
       return true;
     }
     if (InputEnded) return false;
+    Pending.erase(Pending.begin(), Pending.begin() + static_cast<long>(PendingStart));
+    PendingStart = 0;
     uint8_t chunk[4096];
     ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
     if (got > 0)
