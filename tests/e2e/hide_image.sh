@@ -1,0 +1,42 @@
+# H builds the stereogram over the depth map in the terminal: the video-mode
+# question, the picture, the pattern's palette with O, then the menu again with
+# an output that another tool reads and that D then O shows.
+source "$(dirname "$0")/E2eCommon.bash" "$@"
+make_samples
+start_veltor 100 30
+wait_for_menu
+keys h
+wait_for "Current Picture Size: 640x480x256"
+type_text 2
+keys Enter
+
+deadline=$((SECONDS + WAIT_SECONDS))
+while :; do
+  symbols=$(screen | grep -o '[▀▁▂▃▄▅▆▇█▉▊▋▌▍▎▏▐▔▕▖▗▘▙▚▛▜▝▞▟]' | wc -l)
+  [ "$symbols" -gt 1500 ] && break
+  [ $SECONDS -lt $deadline ] || fail "only $symbols symbol cells"
+  sleep 0.1
+done
+keys o
+keys x
+wait_for_menu
+[ -f "$WORK/HIDDEN.BMP" ] || fail "no HIDDEN.BMP"
+size=$(identify -format '%w %h %z' "$WORK/HIDDEN.BMP" 2>&1) || fail "identify: $size"
+[ "$size" = "640 480 8" ] || fail "identify says $size"
+# The pattern's palette went into the file: not every pixel is black.
+colours=$(convert "$WORK/HIDDEN.BMP" -format '%k' info: 2>&1)
+[ "$colours" -gt 100 ] || fail "only $colours colours in the output"
+
+keys d
+wait_for "Select a file:"
+keys o
+wait_for "Current Picture Size: 640x480x256"
+type_text 2
+keys Enter
+wait_for "▀"
+keys x
+wait_for_menu
+keys q
+expect_exit 0
+expect_terminal_restored
+echo PASS
