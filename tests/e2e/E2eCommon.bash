@@ -67,6 +67,20 @@ wait_for_exit() {
 
 wait_for_menu() { wait_for "See the file VELTOR.DOC for more information"; }
 
+# Cells of the screen that hold a block symbol, as chafa draws a picture.
+symbol_cells() { screen | grep -o '[▀▁▂▃▄▅▆▇█▉▊▋▌▍▎▏▐▔▕▖▗▘▙▚▛▜▝▞▟]' | wc -l; }
+
+# Polls until most cells of the window show the picture, or fails.
+wait_for_picture() {
+  local deadline=$((SECONDS + WAIT_SECONDS)) symbols
+  while :; do
+    symbols=$(symbol_cells)
+    [ "$symbols" -gt 1500 ] && return 0
+    [ $SECONDS -lt $deadline ] || fail "only $symbols symbol cells"
+    sleep 0.1
+  done
+}
+
 keys() { tm send-keys -t "$PANE" "$@"; }
 type_text() { tm send-keys -t "$PANE" -l "$1"; }
 

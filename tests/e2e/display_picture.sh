@@ -13,19 +13,13 @@ type_text 2
 keys Enter
 
 # The picture: most cells of the window hold a block symbol in true colour.
-deadline=$((SECONDS + WAIT_SECONDS))
-while :; do
-  symbols=$(screen | grep -o '[▀▁▂▃▄▅▆▇█▉▊▋▌▍▎▏▐▔▕▖▗▘▙▚▛▜▝▞▟]' | wc -l)
-  [ "$symbols" -gt 1500 ] && break
-  [ $SECONDS -lt $deadline ] || fail "only $symbols symbol cells"
-  sleep 0.1
-done
+wait_for_picture
 screen_colors | grep -q $'\e\\[38;2;' || fail "no true colour in the picture"
 screen | grep -qF "Which Video Mode" && fail "the question is still on the screen"
 
 keys x
 wait_for_menu
-symbols=$(screen | grep -o '[▀▁▂▃▄▅▆▇█▉▊▋▌▍▎▏▐▔▕▖▗▘▙▚▛▜▝▞▟]' | wc -l)
+symbols=$(symbol_cells)
 [ "$symbols" -eq 0 ] || fail "$symbols symbol cells left around the menu"
 expect_row 18 "CURRENT SETTINGS"
 keys q

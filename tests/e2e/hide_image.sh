@@ -10,13 +10,7 @@ wait_for "Current Picture Size: 640x480x256"
 type_text 2
 keys Enter
 
-deadline=$((SECONDS + WAIT_SECONDS))
-while :; do
-  symbols=$(screen | grep -o '[▀▁▂▃▄▅▆▇█▉▊▋▌▍▎▏▐▔▕▖▗▘▙▚▛▜▝▞▟]' | wc -l)
-  [ "$symbols" -gt 1500 ] && break
-  [ $SECONDS -lt $deadline ] || fail "only $symbols symbol cells"
-  sleep 0.1
-done
+wait_for_picture
 keys o
 keys x
 wait_for_menu
@@ -33,7 +27,7 @@ keys o
 wait_for "Current Picture Size: 640x480x256"
 type_text 2
 keys Enter
-wait_for "▀"
+wait_for_picture
 keys x
 wait_for_menu
 keys q
