@@ -12,17 +12,20 @@
 #include "pc/TextScreen.h"
 
 constexpr int LineCapacity = 255;  // the longest line the console takes in
+constexpr uint8_t KeyBell = 7;
 
-void WriteNumber(int64_t value, int width) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%*lld", width, static_cast<long long>(value));
+// Right-aligned in width columns; a longer text takes the room it needs, whatever the width.
+static void WriteField(const std::string& text, int width) {
+  if (static_cast<int>(text.size()) < width) TsWrite(std::string(width - text.size(), ' '));
   TsWrite(text);
 }
 
+void WriteNumber(int64_t value, int width) { WriteField(std::to_string(value), width); }
+
 void WriteReal(double value, int width, int decimals) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
-  TsWrite(text);
+  std::string text(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, value)), ' ');
+  std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
+  WriteField(text, width);
 }
 
 uint8_t ReadKey() {
@@ -50,7 +53,8 @@ static std::string ReadTypedLine(bool& endOfFile) {
       }
       continue;
     }
-    if (key == KeyNoCharacter || key == KeyEscape || line.size() >= LineCapacity) continue;
+    // The bell takes no cell on the screen, so it would leave the echo out of step with the line.
+    if (key == KeyNoCharacter || key == KeyEscape || key == KeyBell || line.size() >= LineCapacity) continue;
     line.push_back(static_cast<char>(key));
     TsWriteChar(key);
   }

@@ -1,6 +1,5 @@
 #include "app/Prompts.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/Console.h"
@@ -17,10 +16,11 @@ static void Line(const char* text) {
 
 void ListFiles(const char* mask) {
   TsClear();
+  // 14 columns and 6 blanks: four names to a line; a longer name is written whole.
   for (const std::string& name : FindFiles(mask)) {
-    char entry[64];
-    std::snprintf(entry, sizeof entry, "%14s      ", name.c_str());
-    TsWrite(entry);
+    if (name.size() < 14) TsWrite(std::string(14 - name.size(), ' '));
+    TsWrite(name);
+    TsWrite("      ");
   }
   TsWriteLn();
   Line("Be sure to type the entire filename (e.g. VELTOR.BMP)");

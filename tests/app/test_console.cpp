@@ -120,3 +120,19 @@ TEST_F(ConsoleInputTest, ReadKeyFoldsNothingItself) {
   EXPECT_EQ(UpCase('1'), '1');
   EXPECT_EQ(UpCase(0xE4), 0xE4);
 }
+
+TEST(Console, FieldsWiderThanAnyNumber) {
+  TsReset();
+  WriteNumber(-5, 40), TsWrite("|");
+  EXPECT_EQ(ScreenRow(1), std::string(38, ' ') + "-5|");
+  TsReset();
+  WriteReal(0.25, 60, 2), TsWrite("|"), WriteReal(-1.5, 0, 1);
+  EXPECT_EQ(ScreenRow(1), std::string(56, ' ') + "0.25|-1.5");
+}
+
+TEST_F(ConsoleInputTest, ReadLineKeepsTheEchoInStepWithTheLine) {
+  // Ctrl-G takes no cell on the screen, so it is not taken into the line either.
+  HeadlessStart("ab\x07\bc\x1b[D\r");
+  EXPECT_EQ(ReadLine(12), "ac");
+  EXPECT_EQ(ScreenRow(1), "ac");
+}

@@ -133,3 +133,113 @@ TEST_F(MenuTest, OutputChoicesBeforeAnyOutputReportIt) {
     EXPECT_EQ(report, "Hidden Output File Has Not Been Created Yet!!") << script;
   }
 }
+
+TEST_F(MenuTest, QuitAtTheFirstMenuKeepsEveryDefault) {
+  // Widths a pattern may have beyond the engine's 2048 are kept as they stand.
+  for (int32_t width : {3000, 32767, -7}) {
+    WritePatternFile("PT1.BMP", width);
+    ProgramEnd end = RunScript("Q");
+    EXPECT_EQ(end.Code, 0) << width;
+    EXPECT_EQ(Settings.RepeatMax, width);
+    EXPECT_EQ(Settings.RepeatScale, width);
+    EXPECT_EQ(PatternHeader.Info.biWidth, width);
+    EXPECT_EQ(ScreenRow(20), "Pattern: PT1.BMP                  Repeat Scale: " + std::to_string(width));
+    EXPECT_STREQ(Settings.InputName, "TORUS.BMP");
+    EXPECT_STREQ(Settings.PatternName, "PT1.BMP");
+    EXPECT_STREQ(Settings.OutputName, "HIDDEN.BMP");
+    EXPECT_STREQ(Settings.ColorMapName, "KOR1.MAP");
+    EXPECT_EQ(Settings.ZScale, 1.0);
+    EXPECT_STREQ(Settings.Symmetry, "SYMM");
+    EXPECT_STREQ(Settings.HideType, "NORMAL");
+    EXPECT_FALSE(Settings.OutputCreated);
+    EXPECT_EQ(Settings.VideoMode, 0);
+    EXPECT_TRUE(QuitRequested);
+    // Start-up reads only the pattern: no picture header has been taken yet.
+    uint8_t image[BitmapHeadersSize];
+    EncodeBitmapHeaders(ImageHeader, image);
+    EXPECT_EQ(std::vector<uint8_t>(image, image + BitmapHeadersSize), std::vector<uint8_t>(BitmapHeadersSize, 0));
+  }
+}
+
+// The screen shown at the wait after the menu's, for one menu key.
+static std::string ScreenAfterMenuKey(const std::string& key, int& code) {
+  std::string screen;
+  int waits = 0;
+  code = RunScript(key, [&] {
+           if (++waits == 2) screen = ScreenText();
+         }).Code;
+  return screen;
+}
+
+TEST_F(MenuTest, LowerCaseMenuKeysOpenTheirScreens) {
+  const std::string chooser = "\n\nSelect a file:\n--------------\n(I)nput\n(P)attern\n(O)utput\n(C)olor Map\n";
+  struct Case {
+    const char* Key;
+    std::string Top;  // the screen's first rows
+  } cases[] = {{"c", "Change File Setting:" + chooser},
+               {"d", "Display File On-Screen:" + chooser},
+               {"i", "Information about File:" + chooser},
+               {"g", "Generate Standard Files:" + chooser},
+               {"z", "The Z-Scale Multiplier controls the apparent depth or 3D-ness of the picture\n"},
+               {"r", "The Repeat Scale Factor controls the apparent distance of the picture\n"},
+               {"s", "Current Symmetry Setting: SYMM\n"},
+               {"t", "Current Type of Hide Setting: NORMAL\n"}};
+  for (const Case& c : cases) {
+    int code;
+    std::string screen = ScreenAfterMenuKey(c.Key, code);
+    EXPECT_EQ(code, 3) << c.Key;  // still waiting when the script ran out
+    EXPECT_EQ(screen.substr(0, c.Top.size()), c.Top) << c.Key;
+    EXPECT_EQ(CellColor(1, 1), 15) << c.Key;
+  }
+  // h starts the hide at once, which meets the missing depth map.
+  EXPECT_EQ(RunScript("h").Code, 2);
+}
+
+TEST_F(MenuTest, ChooserCannotBeLeftWithoutChoosing) {
+  int waits = 0;
+  ProgramEnd end = RunScript("Cq\x1b[AhQ\r", [&] { ++waits; });
+  EXPECT_EQ(end.Code, 3);
+  EXPECT_FALSE(QuitRequested);
+  EXPECT_EQ(waits, 7);  // the menu, then the chooser for each of five keys and once more
+  EXPECT_EQ(ScreenRow(1), "Change File Setting:");
+  EXPECT_EQ(ScreenRow(9), "");  // nothing written for the ignored keys
+  EXPECT_EQ(TextScreen.CursorRow, 9);
+  EXPECT_EQ(TextScreen.CursorColumn, 1);
+}
+
+TEST_F(MenuTest, NoOutputReportTakesExactlyOneKey) {
+  // The key after the report is swallowed: S would otherwise open the symmetry prompt.
+  for (const char* script : {"DOSq", "ioSq", "IO\x1b[Aq"}) {
+    std::string report;
+    int row = 0, column = 0;
+    ProgramEnd end = RunScript(script, [&] {
+      if (ScreenRow(1).rfind("Hidden", 0) == 0) {
+        report = ScreenText();
+        row = TextScreen.CursorRow, column = TextScreen.CursorColumn;
+      }
+    });
+    EXPECT_EQ(end.Code, 0) << script;
+    EXPECT_STREQ(Settings.Symmetry, "SYMM") << script;
+    EXPECT_EQ(report.substr(0, 48), "Hidden Output File Has Not Been Created Yet!!\n\n\n") << script;
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(column, 1);
+  }
+}
+
+TEST_F(MenuTest, OutputChoicesFollowTheOutputNameOnceCreated) {
+  WriteFileBytes("PT1.BMP", MakeBmp8({{10, 11, 12, 13}, {20, 21, 22, 23}}));
+  WriteFileBytes("TORUS.BMP", MakeBmp8({{0, 5, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}}));
+  // Hide, then show the output: the picture is drawn, no report.
+  bool reported = false;
+  auto watch = [&] { reported = reported || ScreenRow(1).rfind("Hidden Output", 0) == 0; };
+  ProgramEnd shown = RunScript("H2\rxDO2\rxq", watch);
+  EXPECT_EQ(shown.Code, 0);
+  EXPECT_TRUE(Settings.OutputCreated);
+  EXPECT_FALSE(reported);
+  // A new name after the hide is used as it stands, though no such file exists.
+  ProgramEnd renamed = RunScript("H2\rxCOgone.bmp\rDO2\rxq", watch);
+  EXPECT_EQ(renamed.Code, 2);
+  EXPECT_EQ(renamed.Message.rfind("Runtime error 2", 0), 0u);
+  EXPECT_NE(renamed.Message.find("gone.bmp"), std::string::npos);
+  EXPECT_FALSE(reported);
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 
 #include "app/Console.h"
 #include "app/Globals.h"
@@ -170,5 +172,150 @@ TEST_F(PromptTest, SymmetryAndHideTypeKeys) {
     RunScript(c.Script);
     EXPECT_STREQ(Settings.Symmetry, c.Symmetry) << c.Script;
     EXPECT_STREQ(Settings.HideType, c.HideType) << c.Script;
+  }
+}
+
+// The whole text screen at the first wait whose screen satisfies 'when', and the cursor there.
+struct SeenScreen {
+  std::string Text;
+  int Row = 0, Column = 0;
+};
+static SeenScreen FirstScreen(const std::string& script, const std::function<bool()>& when) {
+  SeenScreen seen;
+  RunScript(script, [&] {
+    if (seen.Text.empty() && when()) seen = {ScreenText(), TextScreen.CursorRow, TextScreen.CursorColumn};
+  });
+  return seen;
+}
+
+TEST_F(PromptTest, NamePromptScreens) {
+  const std::string hints =
+      "Be sure to type the entire filename (e.g. VELTOR.BMP)\n"
+      "Standard files can be made with the (G)enerate feature in Main Menu\n\n";
+  struct Case {
+    const char* Script;
+    std::string Top;       // everything above the question
+    std::string Question;  // the last row, where the answer is typed
+  } cases[] = {
+      {"CI\rq", "       PT1.BMP\n" + hints + "Current Input: TORUS.BMP\n", "Input BMP Filename (Default is VELTOR.BMP): "},
+      {"CPPT1.BMP\rq", "       PT1.BMP\n" + hints + "Current Pattern: PT1.BMP\n",
+       "Input Pattern Filename (Default is PTVELTOR.BMP): "},
+      {"CO\rq", "Current Output: HIDDEN.BMP\n", "Output Filename (Default is HIDDEN.BMP): "},
+      // No colour map in the folder: only the line end before the hints.
+      {"CC\rq", "\n" + hints + "Current  Color Map: KOR1.MAP\n", "Color Map Filename (Default is VELTOR.MAP): "},
+  };
+  for (const Case& c : cases) {
+    SeenScreen seen = FirstScreen(c.Script, [] { return ScreenRow(1).rfind("Change", 0) != 0 &&
+                                                        ScreenRow(1).rfind("VELTOR", 0) != 0; });
+    std::string question = c.Question.substr(0, c.Question.size() - 1);  // rows are shown trimmed
+    EXPECT_EQ(seen.Text.substr(0, c.Top.size() + question.size() + 2), c.Top + question + "\n\n") << c.Script;
+    int questionRow = static_cast<int>(std::count(c.Top.begin(), c.Top.end(), '\n')) + 1;
+    EXPECT_EQ(seen.Row, questionRow) << c.Script;
+    EXPECT_EQ(seen.Column, static_cast<int>(c.Question.size()) + 1) << c.Script;
+  }
+}
+
+TEST_F(PromptTest, ListingPutsFourNamesToALine) {
+  WriteFileBytes("a.bmp", {1});
+  WriteFileBytes("BB.BMP", {1});
+  WriteFileBytes("ccc.Bmp", {1});
+  WriteFileBytes(".e.bmp", {1});
+  std::filesystem::create_directory("dd.bmp");
+  WriteFileBytes("x.bmpx", {1});
+  WriteFileBytes("notes.txt", {1});
+  SeenScreen seen = FirstScreen("CI\rq", [] { return ScreenRow(3).rfind("Be sure", 0) == 0; });
+  ASSERT_FALSE(seen.Text.empty());
+  std::vector<std::string> names;
+  for (int row = 1; row <= 2; ++row) {
+    std::string line = seen.Text.substr(0, seen.Text.find('\n'));
+    seen.Text.erase(0, line.size() + 1);
+    line.resize(TextColumns, ' ');
+    for (int slot = 0; slot < 4; ++slot) {
+      std::string field = line.substr(slot * 20, 14), gap = line.substr(slot * 20 + 14, 6);
+      EXPECT_EQ(gap, "      ") << row << " " << slot;
+      if (row == 2 && slot >= 2) {
+        EXPECT_EQ(field, std::string(14, ' '));  // six names: four, then two
+        continue;
+      }
+      EXPECT_NE(field.back(), ' ') << "right-aligned: " << field;
+      names.push_back(field.substr(field.find_first_not_of(' ')));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".e.bmp", "BB.BMP", "PT1.BMP", "a.bmp", "ccc.Bmp", "dd.bmp"}));
+  EXPECT_EQ(seen.Text.substr(0, 8), "Be sure ");  // the list's line end, then the hints
+}
+
+TEST_F(PromptTest, ListingWritesALongNameWhole) {
+  const std::string name = std::string(70, 'L') + ".bmp";
+  WriteFileBytes(name, {1});
+  SeenScreen seen = FirstScreen("CI\rq", [] { return ScreenRow(1).rfind("Change", 0) != 0 &&
+                                                     ScreenRow(1).rfind("VELTOR", 0) != 0; });
+  std::string stream;  // rows joined as the console wrapped them
+  for (size_t at = 0; at < seen.Text.size();) {
+    size_t end = seen.Text.find('\n', at);
+    std::string line = seen.Text.substr(at, end - at);
+    line.resize(TextColumns, ' ');
+    stream += line;
+    at = end + 1;
+  }
+  EXPECT_NE(stream.find(name + "      "), std::string::npos);
+}
+
+TEST_F(PromptTest, EnterOnAnEmptyLineOnlyMovesToTheNextLine) {
+  struct Case {
+    const char* Key;
+    int PromptRow;
+    std::string Prompt;
+  } cases[] = {{"Z", 11, "Set Z-Scale (0..2): "}, {"R", 6, "Set Repeat Scale (32..100): "}};
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, int>> cursor;
+    std::string promptRow, below;
+    ProgramEnd end = RunScript(std::string(c.Key) + "\r\r70\rq", [&] {
+      if (ScreenRow(1).rfind("The ", 0) != 0) return;
+      cursor.emplace_back(TextScreen.CursorRow, TextScreen.CursorColumn);
+      promptRow = ScreenRow(c.PromptRow), below = ScreenRow(c.PromptRow + 1) + ScreenRow(c.PromptRow + 2);
+    });
+    EXPECT_EQ(end.Code, 0) << c.Key;
+    int column = static_cast<int>(c.Prompt.size()) + 1, row = c.PromptRow;
+    std::vector<std::pair<int, int>> expected = {{row, column}, {row + 1, 1}, {row + 2, 1}, {row + 2, 2}, {row + 2, 3}};
+    EXPECT_EQ(cursor, expected) << c.Key;
+    EXPECT_EQ(promptRow, c.Prompt.substr(0, c.Prompt.size() - 1)) << c.Key;
+    EXPECT_EQ(below, "70") << c.Key;  // the empty lines stay empty; the answer is echoed two rows down
+  }
+  EXPECT_EQ(Settings.RepeatScale, 70);
+}
+
+TEST_F(PromptTest, RepeatScalePromptText) {
+  SeenScreen seen = FirstScreen("R64\rR70\rq", [] {
+    return ScreenRow(1).rfind("The Repeat", 0) == 0 && Settings.RepeatScale == 64;
+  });
+  EXPECT_EQ(seen.Text.substr(0, seen.Text.find("\n\n\n")),
+            "The Repeat Scale Factor controls the apparent distance of the picture\n"
+            "A large setting gives maximum distance, small brings it closer\n\n"
+            "Current Repeat Scale Setting: 64\n\n"
+            "Set Repeat Scale (32..100):");
+  EXPECT_EQ(seen.Row, 6);
+  EXPECT_EQ(seen.Column, 29);
+}
+
+TEST_F(PromptTest, SymmetryAndHideTypePromptTexts) {
+  struct Case {
+    const char* Script;  // the second prompt of the script is the one looked at
+    const char* Title;
+    std::string Text;
+  } cases[] = {{"SrS\rq", "Current Symmetry Setting: RTL",
+                "Current Symmetry Setting: RTL\n\nPossible Algorithms:\n(L)eft To Right\n(S)ymmetric\n"
+                "(R)ight To Left\n\nSet New Algorithm (Default is LTR): "},
+               {"TiT\rq", "Current Type of Hide Setting: INVERT",
+                "Current Type of Hide Setting: INVERT\n\n(N)ormal\n(I)nverted\n\n"
+                "Set New Type of Hide (Default is Normal): "}};
+  for (const Case& c : cases) {
+    std::string title = c.Title;
+    SeenScreen seen = FirstScreen(c.Script, [&] { return ScreenRow(1) == title; });
+    std::string expected = c.Text.substr(0, c.Text.size() - 1) + "\n\n";
+    EXPECT_EQ(seen.Text.substr(0, expected.size()), expected) << c.Script;
+    EXPECT_EQ(seen.Row, static_cast<int>(std::count(c.Text.begin(), c.Text.end(), '\n')) + 1) << c.Script;
+    EXPECT_EQ(seen.Column, static_cast<int>(c.Text.size() - c.Text.rfind('\n'))) << c.Script;
   }
 }
