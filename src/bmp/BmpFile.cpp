@@ -55,8 +55,9 @@ void EncodeBitmapHeaders(const BitmapHeader& h, uint8_t b[BitmapHeadersSize]) {
 }
 
 int32_t PaddedRowSize(int32_t width) {
-  // In 64 bits, so that no width near the top of the range wraps.
-  return static_cast<int32_t>((static_cast<int64_t>(width) + 3) / 4 * 4);
+  // Rounded up also below zero (a report shows sizes of any header); the sum is
+  // taken in 64 bits so that it cannot overflow on the way.
+  return static_cast<int32_t>((static_cast<int64_t>(width) + 3) & ~int64_t{3});
 }
 
 int PaletteEntryCount(const BitmapHeader& header) {

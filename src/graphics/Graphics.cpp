@@ -1,7 +1,9 @@
 #include "graphics/Graphics.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/Console.h"
 #include "app/Globals.h"
@@ -21,14 +23,37 @@ static int16_t GraphDriver, GraphMode;
 
 void RegisterGraphicsDriver() { GkInstallUserDriver("SVGA256", AskVideoMode); }
 
-// The colour count of the picture-size line: 2 to the power of the bit count.
+// 2 to the power bits, exactly, in decimal. The bit count is a 16-bit header
+// field, so the number can run to 19729 digits; it gets all of them.
+static std::string PowerOfTwo(unsigned bits) {
+  constexpr uint32_t LimbBase = 1000000000;  // nine decimal digits per limb
+  constexpr unsigned StepBits = 29;          // a limb shifted this far, plus its carry, fits 64 bits
+  std::vector<uint32_t> limbs{1};            // least significant first
+  while (bits > 0) {
+    const unsigned step = std::min(bits, StepBits);
+    uint64_t carry = 0;
+    for (uint32_t& limb : limbs) {
+      const uint64_t value = (uint64_t{limb} << step) + carry;
+      limb = static_cast<uint32_t>(value % LimbBase);
+      carry = value / LimbBase;
+    }
+    if (carry > 0) limbs.push_back(static_cast<uint32_t>(carry));
+    bits -= step;
+  }
+  std::string text = std::to_string(limbs.back());
+  for (auto limb = limbs.rbegin() + 1; limb != limbs.rend(); ++limb) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%09u", static_cast<unsigned>(*limb));
+    text += digits;
+  }
+  return text;
+}
+
+// The colour count of the picture-size line: right-aligned in 3 characters, or as wide as it needs.
 static void WriteColorCount(unsigned bitCount) {
-  char text[400];
-  if (bitCount < 63)
-    std::snprintf(text, sizeof text, "%3llu", 1ULL << bitCount);
-  else
-    std::snprintf(text, sizeof text, "%3.0Lf", std::ldexp(1.0L, static_cast<int>(bitCount)));
-  TsWrite(text);
+  std::string count = PowerOfTwo(bitCount);
+  if (count.size() < 3) count.insert(0, 3 - count.size(), ' ');
+  TsWrite(count);
 }
 
 int16_t AskVideoMode() {

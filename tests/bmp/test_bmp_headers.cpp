@@ -31,6 +31,10 @@ TEST(BmpHelpers, PaddedRowSizeAndPaletteCount) {
   EXPECT_EQ(PaddedRowSize(101), 104);
   EXPECT_EQ(PaddedRowSize(1), 4);
   EXPECT_EQ(PaddedRowSize(0), 0);
+  // Rounded up to a multiple of four also below zero, where truncating division would not.
+  const std::pair<int32_t, int32_t> rounded[] = {{2047, 2048}, {2049, 2052}, {-1, 0},
+                                                {-3, 0},      {-4, -4},     {-5, -4}, {-9, -8}};
+  for (auto [width, size] : rounded) EXPECT_EQ(PaddedRowSize(width), size) << width;
   BitmapHeader header{};
   for (int bits : {0, 1, 4, 8}) {
     header.Info.biBitCount = static_cast<uint16_t>(bits);
@@ -38,6 +42,42 @@ TEST(BmpHelpers, PaddedRowSizeAndPaletteCount) {
   }
   header.Info.biBitCount = 24;
   EXPECT_THROW(PaletteEntryCount(header), Refusal);
+}
+
+TEST(BmpHelpers, SetHeaderDefaultsFillsTheFixedFieldsAndLeavesTheSizes) {
+  ResetGlobals();
+  // Start from a header whose every byte differs, as a picture read earlier leaves it.
+  uint8_t bytes[BitmapHeadersSize];
+  for (int i = 0; i < BitmapHeadersSize; ++i) bytes[i] = static_cast<uint8_t>(0x91 + i * 13);
+  DecodeBitmapHeaders(bytes, ImageHeader);
+  const BitmapHeader before = ImageHeader;
+  SetHeaderDefaults();
+  EXPECT_EQ(ImageHeader.File.bfType, 19778);
+  EXPECT_EQ(ImageHeader.File.bfReserved1, 0);
+  EXPECT_EQ(ImageHeader.File.bfReserved2, 0);
+  EXPECT_EQ(ImageHeader.File.bfOffBits, 1078);
+  EXPECT_EQ(ImageHeader.Info.biSize, 40);
+  EXPECT_EQ(ImageHeader.Info.biPlanes, 1);
+  EXPECT_EQ(ImageHeader.Info.biBitCount, 8);
+  EXPECT_EQ(ImageHeader.Info.biCompression, 0);
+  EXPECT_EQ(ImageHeader.Info.biXPelsPerMeter, 0);
+  EXPECT_EQ(ImageHeader.Info.biYPelsPerMeter, 0);
+  EXPECT_EQ(ImageHeader.Info.biClrUsed, 256);
+  EXPECT_EQ(ImageHeader.Info.biClrImportant, 0);
+  // The caller sets these four.
+  EXPECT_EQ(ImageHeader.File.bfSize, before.File.bfSize);
+  EXPECT_EQ(ImageHeader.Info.biWidth, before.Info.biWidth);
+  EXPECT_EQ(ImageHeader.Info.biHeight, before.Info.biHeight);
+  EXPECT_EQ(ImageHeader.Info.biSizeImage, before.Info.biSizeImage);
+  // Written out, the defaults stand at their offsets.
+  EncodeBitmapHeaders(ImageHeader, bytes);
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+  EXPECT_EQ(bytes[10] | bytes[11] << 8 | bytes[12] << 16 | bytes[13] << 24, 1078);
+  EXPECT_EQ(bytes[14], 40);
+  EXPECT_EQ(bytes[26], 1);
+  EXPECT_EQ(bytes[28], 8);
+  EXPECT_EQ(bytes[46] | bytes[47] << 8, 256);
 }
 
 // A generated 8-bit file laid down in the writers' order, then read back by another tool.

@@ -247,9 +247,12 @@ TEST_F(RowReaderTest, KeptPairCarriesOverToTheNextFile) {
     ReadPixelRow(first, Info(Rle8, 2));
   }
   std::memset(RowBuffer, Kept, sizeof RowBuffer);
+  ResetRowReader();  // as every reading operation does before its first row: the pair stays
   ByteFile second = ByteFile::OpenRead("B.BMP");
   ReadPixelRow(second, Info(Rle8, 4));
   EXPECT_EQ(RowPrefix(3), (std::vector<uint8_t>{5, 5, Kept}));
+  EXPECT_EQ(RlePair.Count, 2);
+  EXPECT_EQ(RlePair.Value, 5);
 }
 
 // A depth map with an upward delta: its first row ends at the delta, the next

@@ -1,5 +1,6 @@
 // ShowPicture through the headless machine: the script answers the video-mode
 // question, the framebuffer shows where each stored row went.
+#include <algorithm>
 #include <cstring>
 
 #include "app/Globals.h"
@@ -72,6 +73,105 @@ TEST_F(ShowPictureTest, StoredRowKGoesToScreenRowHeightMinusOneMinusK) {
   uint8_t palette[256][3];
   GkDefaultPalette(palette);
   EXPECT_EQ(std::memcmp(palette, Graphics.Palette, sizeof palette), 0);
+}
+
+// What the text screen and the shared records held while the video mode was asked.
+struct AtTheQuestion {
+  std::string SizeLine;
+  RgbQuad Entry7;
+  bool GraphicsOpen;
+};
+
+AtTheQuestion ShowObserved(char mode) {
+  AtTheQuestion seen{};
+  bool asked = false;
+  HeadlessStart(std::string(1, mode) + "\r", [&] {
+    if (asked) return;
+    asked = true;
+    seen = {ScreenRow(1), FilePalette[7], Graphics.Open};
+  });
+  ShowPicture(PictureName);
+  return seen;
+}
+
+TEST_F(ShowPictureTest, HeadersAndPaletteAreReadBeforeTheVideoModeQuestion) {
+  WriteFileBytes(PictureName, MakeBmp8(SmallPicture()));
+  const AtTheQuestion seen = ShowObserved(Mode320x200);
+  EXPECT_EQ(seen.SizeLine, "Current Picture Size: 5x4x256");
+  EXPECT_EQ(seen.Entry7.Blue, 7);
+  EXPECT_EQ(seen.Entry7.Green, 248);
+  EXPECT_EQ(seen.Entry7.Red, 3);
+  EXPECT_FALSE(seen.GraphicsOpen);
+  EXPECT_EQ(Screen(5, 4), SmallPicture());
+}
+
+// The palette comes from offset 54 and the rows from bfOffBits whatever the
+// signature, biSize or biPlanes say.
+TEST_F(ShowPictureTest, OddHeaderFieldsDoNotChangeWhereThingsAreRead) {
+  struct {
+    const char* Name;
+    size_t Offset;
+    std::vector<uint8_t> Bytes;
+  } cases[] = {{"biSize 12", 14, {12, 0, 0, 0}},
+               {"biSize 108", 14, {108, 0, 0, 0}},
+               {"signature XY", 0, {'X', 'Y'}},
+               {"biPlanes 3", 26, {3, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> file = MakeBmp8(SmallPicture());
+    std::copy(c.Bytes.begin(), c.Bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(c.Offset));
+    WriteFileBytes(PictureName, file);
+    Show(Mode320x200);
+    EXPECT_EQ(Screen(5, 4), SmallPicture());
+    for (int entry : {0, 1, 200, 255}) {
+      EXPECT_EQ(FilePalette[entry].Blue, entry) << entry;
+      EXPECT_EQ(FilePalette[entry].Green, 255 - entry) << entry;
+      EXPECT_EQ(FilePalette[entry].Red, entry / 2) << entry;
+    }
+  }
+}
+
+TEST_F(ShowPictureTest, FourBitFileReadsSixteenEntriesAndOneBytePerPixel) {
+  BmpFixture f;
+  f.BitCount = 4, f.PaletteEntries = 16, f.ClrUsed = 16;
+  f.Width = 3, f.Height = 2;
+  f.Pixels = {0x12, 0x34, 0x56, 0, 0x78, 0x9A, 0xBC, 0};
+  WriteFileBytes(PictureName, MakeBmp(f));
+  const AtTheQuestion seen = ShowObserved(Mode320x200);
+  EXPECT_EQ(seen.SizeLine, "Current Picture Size: 3x2x 16");
+  EXPECT_EQ(Screen(3, 2), (std::vector<std::vector<uint8_t>>{{0x78, 0x9A, 0xBC}, {0x12, 0x34, 0x56}}));
+  EXPECT_EQ(FilePalette[15].Blue, 15);
+  EXPECT_EQ(FilePalette[15].Green, 240);
+  EXPECT_EQ(FilePalette[15].Red, 7);
+  // Entries past the sixteen keep what they held (zero after the reset).
+  EXPECT_EQ(FilePalette[16].Blue, 0);
+  EXPECT_EQ(FilePalette[16].Green, 0);
+  EXPECT_EQ(FilePalette[16].Red, 0);
+}
+
+TEST_F(ShowPictureTest, EightBitFileReadsAllEntriesWhatEverBiClrUsedSays) {
+  // Sixteen palette entries stored, pixel rows from offset 118: the 240 entries
+  // read beyond the stored ones are the pixel bytes.
+  constexpr int Width = 4, Height = 240;
+  auto pixel = [](int k, int x) { return static_cast<uint8_t>((k * Width + x) % 251 + 1); };
+  BmpFixture f;
+  f.PaletteEntries = 16, f.ClrUsed = 16;
+  f.Width = Width, f.Height = Height;
+  for (int k = 0; k < Height; ++k)
+    for (int x = 0; x < Width; ++x) f.Pixels.push_back(pixel(k, x));
+  WriteFileBytes(PictureName, MakeBmp(f));
+  Show(Mode640x480);
+  EXPECT_EQ(FilePalette[15].Blue, 15);
+  for (int entry : {16, 17, 255}) {
+    const int k = entry - 16;  // one stored row of four bytes per entry
+    EXPECT_EQ(FilePalette[entry].Blue, pixel(k, 0)) << entry;
+    EXPECT_EQ(FilePalette[entry].Green, pixel(k, 1)) << entry;
+    EXPECT_EQ(FilePalette[entry].Red, pixel(k, 2)) << entry;
+    EXPECT_EQ(FilePalette[entry].Reserved, pixel(k, 3)) << entry;
+  }
+  // The rows themselves are read from bfOffBits, the first stored one at the bottom.
+  for (int k : {0, 1, 120, 239})
+    for (int x = 0; x < Width; ++x) EXPECT_EQ(GkGetPixel(x, Height - 1 - k), pixel(k, x)) << k << "," << x;
 }
 
 TEST_F(ShowPictureTest, Rle8PictureLandsLikeTheUncompressedOne) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/Globals.h"
 #include "graphics/Graphics.h"
 #include "pc/GraphicsKernel.h"
@@ -39,13 +41,62 @@ TEST_F(VideoModeTest, QuestionLinesShowTheLastPictureSize) {
   } cases[] = {{640, 480, 8, "Current Picture Size: 640x480x256"},
                {16, 9, 4, "Current Picture Size: 16x9x 16"},
                {3, -2, 1, "Current Picture Size: 3x-2x  2"},
-               {800, 600, 24, "Current Picture Size: 800x600x16777216"}};
+               {800, 600, 24, "Current Picture Size: 800x600x16777216"},
+               {7, 5, 32, "Current Picture Size: 7x5x4294967296"},
+               {2, 1, 64, "Current Picture Size: 2x1x18446744073709551616"}};
   for (const Case& c : cases) {
     BitmapInfoHeader info{};
     info.biWidth = c.Width, info.biHeight = c.Height, info.biBitCount = c.Bits;
     std::string screen = QuestionFor(info);
     EXPECT_EQ(screen.substr(0, screen.find('\n')), c.Line);
   }
+}
+
+// The last n decimal digits of 2^bits (n at most 18), by repeated doubling modulo 10^n.
+static std::string LastDigitsOfPowerOfTwo(unsigned bits, int n) {
+  uint64_t modulus = 1;
+  for (int i = 0; i < n; ++i) modulus *= 10;
+  uint64_t value = 1;
+  for (unsigned i = 0; i < bits; ++i) value = value * 2 % modulus;
+  std::string digits = std::to_string(value);
+  return std::string(static_cast<size_t>(n) - digits.size(), '0') + digits;
+}
+
+// The screen rows above the question's second line, joined: the size line as it wrapped.
+static std::string SizeLineOf(const std::string& screen) {
+  const std::string second = "Which Video Mode would you like to use?\n";
+  std::string joined;
+  for (size_t at = 0; at < screen.find(second);) {
+    const size_t end = screen.find('\n', at);
+    joined += screen.substr(at, end - at);
+    at = end + 1;
+  }
+  return joined;
+}
+
+TEST_F(VideoModeTest, HugeColourCountsTakeTheRoomTheyNeed) {
+  // 2^2000 has 603 digits: the line wraps over eight rows and is whole on the screen.
+  BitmapInfoHeader info{};
+  info.biWidth = 1, info.biHeight = 1, info.biBitCount = 2000;
+  std::string line = SizeLineOf(QuestionFor(info));
+  const std::string prefix = "Current Picture Size: 1x1x";
+  ASSERT_EQ(line.substr(0, prefix.size()), prefix);
+  const std::string count = line.substr(prefix.size());
+  const auto digitCount = static_cast<size_t>(std::floor(2000 * std::log10(2.0))) + 1;
+  ASSERT_EQ(count.size(), digitCount);
+  EXPECT_EQ(count.find_first_not_of("0123456789"), std::string::npos);
+  // Leading digits from the logarithm's fraction, trailing ones by modular doubling.
+  const double mantissa = std::pow(10.0, 2000 * std::log10(2.0) - std::floor(2000 * std::log10(2.0)));
+  EXPECT_EQ(count.substr(0, 10), std::to_string(static_cast<long long>(mantissa * 1e9)));
+  EXPECT_EQ(count.substr(count.size() - 18), LastDigitsOfPowerOfTwo(2000, 18));
+
+  // The largest bit count a header holds: 19729 digits scroll the screen, and the
+  // question follows the last of them.
+  info.biBitCount = 65535;
+  line = SizeLineOf(QuestionFor(info));
+  EXPECT_EQ(line.size(), 15 * 80 + (prefix.size() + 19729) % 80) << "sixteen rows of digits above the question";
+  EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_EQ(line.substr(line.size() - 18), LastDigitsOfPowerOfTwo(65535, 18));
 }
 
 TEST_F(VideoModeTest, EveryModeOpensAtItsSize) {
