@@ -1,5 +1,6 @@
 #include "palette/ColorMapFile.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,22 @@ static int LineAt(const MapCursor& c, size_t position) {
   return line;
 }
 
+// An optional sign, then decimal digits or $ and hexadecimal digits: a number,
+// however many digits it has. One too large for 32 bits is a number all the same,
+// only not a colour.
+static bool IsIntegerToken(std::string_view token) {
+  size_t i = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+  const bool hex = i < token.size() && token[i] == '$';
+  if (hex) ++i;
+  if (i == token.size()) return false;
+  for (; i < token.size(); ++i) {
+    const auto c = static_cast<unsigned char>(token[i]);
+    if (!(hex ? std::isxdigit(c) : std::isdigit(c))) return false;
+  }
+  return true;
+}
+
 static ColorMapResult Failure(ColorMapStatus status, const MapCursor& c, std::string_view token, int32_t value) {
   size_t start = static_cast<size_t>(reinterpret_cast<const uint8_t*>(token.data()) - c.Bytes);
   return {status, LineAt(c, start), token, value};
@@ -67,7 +84,10 @@ ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[
     for (int32_t& value : channel) {
       std::string_view token = NextToken(c);
       value = 0;
-      if (!token.empty() && !ParseInteger(token, value)) return Failure(ColorMapStatus::NotANumber, c, token, 0);
+      if (!token.empty() && !ParseInteger(token, value)) {
+        if (!IsIntegerToken(token)) return Failure(ColorMapStatus::NotANumber, c, token, 0);
+        return Failure(ColorMapStatus::OutOfRange, c, token, 0);
+      }
       if (value < 0 || value > ChannelMax) return Failure(ColorMapStatus::OutOfRange, c, token, value);
     }
     entries[k] = RgbEntry{static_cast<uint8_t>(channel[0]), static_cast<uint8_t>(channel[1]),
@@ -95,5 +115,6 @@ void ReadColorMapFile(RgbEntry entries[256], bool read[256]) {
     RunError(ErrorInvalidNumber,
              where + ": line " + line + ": invalid numeric format: \"" + std::string(result.Token.substr(0, TokenShown)) + "\"");
   if (result.Status == ColorMapStatus::OutOfRange)
-    Refuse(where + ", line " + line + ": " + std::to_string(result.Value) + " is not a colour value 0..255");
+    Refuse(where + ", line " + line + ": " + std::string(result.Token.substr(0, TokenShown)) +
+           " is not a colour value 0..255");
 }

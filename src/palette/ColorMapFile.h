@@ -19,7 +19,7 @@ struct ColorMapResult {
   ColorMapStatus Status;
   int Line;               // file line of the offending token, counted from 1
   std::string_view Token; // the offending token, inside the decoded bytes
-  int32_t Value;          // the number that is not a colour value
+  int32_t Value;          // the number that is not a colour value; 0 when it exceeds 32 bits
 };
 
 // Decodes a whole file's bytes. read[k] tells whether entry k was read; entries
@@ -28,6 +28,7 @@ struct ColorMapResult {
 ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[256], bool read[256]);
 
 // The file named by ColorMapName, decoded; a missing file is run-time error 2, a
-// token that is not a number 106, a number outside 0..255 a refusal. The whole file
+// token that is not a number 106, a number outside 0..255 (however large) a refusal
+// that names the file, the line and the number as written. The whole file
 // is checked before the caller applies anything, so a refused map changes nothing.
 void ReadColorMapFile(RgbEntry entries[256], bool read[256]);

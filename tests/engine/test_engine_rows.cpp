@@ -212,6 +212,22 @@ TEST_F(EngineRowTest, RepeatWiderThanThePatternTakesTheRestFromTheRowBuffer) {
   EXPECT_EQ(StoredRow(out, 8, 1), (Row{22, 10, 11, 20, 21, 22, 10, 11}));
 }
 
+// An RLE8 pattern 3 wide whose second row overshoots to 5 pixels. The engine
+// decodes such a pattern once before it makes the output; the first tile must
+// still borrow from what the display left, not from that trial decoding.
+TEST_F(EngineRowTest, TrialDecodingOfAnRlePatternLeavesTheRowBufferForTheFirstTile) {
+  BmpFixture f;
+  f.Width = 3, f.Height = 2, f.Compression = 1;
+  f.Pixels = {0, 3, 10, 11, 12, 0, 0, 0, 0, 5, 20, 21, 22, 23, 24, 0, 0, 0};
+  WriteFileBytes(PatternName, MakeBmp(f));
+  WriteFileBytes(DepthName, StoredBmp8({{1, 2, 3, 4, 5, 6, 7, 8}, {31, 32, 33, 34, 35, 36, 37, 38}}));
+  RunHide({"LTR", "NORMAL", 0.0, 5});
+  const std::vector<uint8_t> out = ReadFileBytes(OutputName);
+  EXPECT_EQ(StoredRow(out, 8, 0), (Row{12, 34, 35, 10, 11, 12, 34, 35}));
+  // The second pattern row fills all five columns of the tile itself.
+  EXPECT_EQ(StoredRow(out, 8, 1), (Row{22, 23, 24, 20, 21, 22, 23, 24}));
+}
+
 // --- The pattern file's rows, in order, repeating ---
 
 TEST_F(EngineRowTest, ShortPatternStartsAgainFromItsFirstRow) {
@@ -362,6 +378,52 @@ TEST_F(EngineRowTest, MarkersAreTwoUpwardWedgesOnTheScreenOnly) {
   for (int k = 0; k < 100; ++k) {
     const Row row = StoredRow(out, 40, k);
     ASSERT_EQ(std::count_if(row.begin(), row.end(), isMarker), 0) << "stored row " << k;
+  }
+}
+
+// The markers' radius is H div 20: below 20 rows it is 0 and each marker is the
+// single apex pixel on the top row, in the outline's colour.
+TEST_F(EngineRowTest, MarkerRadiusIsTheHeightDividedByTwenty) {
+  struct Case {
+    int Height;
+    std::vector<std::pair<int, int>> Marked;  // (column offset from the centre point, screen row)
+  };
+  const Case cases[] = {
+      {1, {{0, 0}}},
+      {19, {{0, 0}}},
+      {20, {{0, 0}, {0, 1}}},
+      {39, {{0, 0}, {0, 1}}},
+  };
+  // W 40, R 8, h 4: centre points at columns 24 and 16.
+  const Row pattern = CountingRow(8, 1);
+  WriteFileBytes(PatternName, StoredBmp8({pattern}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "H " << c.Height);
+    WriteFileBytes(DepthName, StoredBmp8(std::vector<Row>(size_t(c.Height), Constant(40, 200))));
+    std::vector<Row> screen;
+    PrepareHide({"LTR", "NORMAL", 0.0, 8}, "2\rx", [&] {
+      if (!Graphics.Open) return;
+      screen.clear();
+      for (int y = 0; y < c.Height; ++y) screen.push_back(ScreenPixels(y, 40));
+    });
+    Hide();
+    ASSERT_EQ(screen.size(), size_t(c.Height));
+    const std::vector<uint8_t> out = ReadFileBytes(OutputName);
+    std::vector<std::pair<int, int>> expected;
+    for (int cx : {16, 24})
+      for (auto [dx, y] : c.Marked) expected.push_back({cx + dx, y});
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::pair<int, int>> differing;
+    for (int y = 0; y < c.Height; ++y) {
+      const Row stored = StoredRow(out, 40, c.Height - 1 - y);
+      for (int x = 0; x < 40; ++x) {
+        if (screen[size_t(y)][size_t(x)] == stored[size_t(x)]) continue;
+        differing.push_back({x, y});
+        EXPECT_TRUE(screen[size_t(y)][size_t(x)] == 15 || screen[size_t(y)][size_t(x)] == 255) << x << ", " << y;
+      }
+    }
+    std::sort(differing.begin(), differing.end());
+    EXPECT_EQ(differing, expected);
   }
 }
 

@@ -141,7 +141,11 @@ TEST(ColorMapDecoder, ReportsTheFirstBadNumberWithItsLine) {
       {"not a hex digit", "1 2 $G", S::NotANumber, 1, "$G", 0, 0},
       {"DEL is no blank", "1\x7f" "2 3 4", S::NotANumber, 1, "1\x7f" "2", 0, 0},
       {"a byte above 127 is no blank", "1 2\xa0" "3", S::NotANumber, 1, "2\xa0" "3", 0, 0},
-      {"too large for an integer", "99999999999 0 0", S::NotANumber, 1, "99999999999", 0, 0},
+      {"a number too large for 32 bits is still a number", "99999999999 0 0", S::OutOfRange, 1, "99999999999", 0, 0},
+      {"negative and too large for 32 bits", "1 2 3\r\n0 -99999999999 0", S::OutOfRange, 2, "-99999999999", 0, 1},
+      {"hexadecimal beyond 32 bits", "0 0 $1FFFFFFFF", S::OutOfRange, 1, "$1FFFFFFFF", 0, 0},
+      {"one past the 32-bit range", "2147483648 0 0", S::OutOfRange, 1, "2147483648", 0, 0},
+      {"a long number with a letter in it", "99999999999x 0 0", S::NotANumber, 1, "99999999999x", 0, 0},
       {"line counted over LF ends", "1 2 3\n4 5 6\nseven 8 9\n", S::NotANumber, 3, "seven", 0, 2},
       {"line counted over lone CR ends", "1 2 3\r4 5 6\r7 8 x9\r", S::NotANumber, 3, "x9", 0, 2},
       {"line counted over a borrowed line", "1 2\r\n\r\n3 4 5\r\n9 9 q\r\n", S::NotANumber, 4, "q", 0, 1},
@@ -229,6 +233,43 @@ TEST_F(ColorMapFileTest, AVeryLongBadTokenIsCutInTheMessage) {
     EXPECT_LT(stop.Message.size(), 200u);
     EXPECT_NE(stop.Message.find("\"zzzz"), std::string::npos);
   }
+}
+
+TEST_F(ColorMapFileTest, ARefusalNamesTheNumberAsWritten) {
+  struct Case {
+    const char* Text;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"1 2 $100\r\n", "MAP1.MAP, line 1: $100 is not a colour value 0..255"},
+      {"1 2 3\r\n4 5 6\r\n-1 0 0\r\n", "MAP1.MAP, line 3: -1 is not a colour value 0..255"},
+      {"1 2 3\r\n99999999999 0 0\r\n", "MAP1.MAP, line 2: 99999999999 is not a colour value 0..255"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Start();
+    SetText(Settings.ColorMapName, "MAP1.MAP");
+    WriteMap(c.Text);
+    try {
+      ApplyColorMap();
+      ADD_FAILURE() << "no refusal";
+    } catch (const Refusal& refusal) {
+      EXPECT_EQ(refusal.Message, c.Message);
+    }
+    ExpectMarkersFrom(0);
+  }
+}
+
+TEST_F(ColorMapFileTest, AVeryLongNumberIsRefusedAndCutInTheMessage) {
+  WriteMap("1 2 " + std::string(5000, '9') + "\r\n");
+  try {
+    ApplyColorMap();
+    FAIL() << "no refusal";
+  } catch (const Refusal& refusal) {
+    EXPECT_LT(refusal.Message.size(), 200u);
+    EXPECT_EQ(refusal.Message.rfind("MAP1.MAP, line 1: 9999", 0), 0u) << refusal.Message;
+  }
+  ExpectMarkersFrom(0);
 }
 
 TEST_F(ColorMapFileTest, ANumberAbove255IsRefusedBeforeAnythingIsApplied) {
