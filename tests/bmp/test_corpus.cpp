@@ -119,7 +119,7 @@ class CorpusTest : public WorkFolderTest {
  protected:
   void SetUp() override {
     WorkFolderTest::SetUp();
-    if (BmpFilesIn(Corpus + "/g").empty()) GTEST_SKIP() << "no corpus at " << Corpus;
+    ASSERT_FALSE(BmpFilesIn(Corpus + "/g").empty()) << "no corpus at " << Corpus;
   }
 };
 
