@@ -308,7 +308,6 @@ static void BackwardLinks(int from, int to) {
 
 // Output columns from..to take the linked colour 'offset' places away: half a
 // repeat, toward where the chains run.
-
 static void OutputSteps(int from, int to, int offset) {
   if (from <= to) std::memcpy(RowBuffer + from, LinkRow + from + offset, static_cast<size_t>(to - from + 1));
 }
