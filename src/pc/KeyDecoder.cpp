@@ -46,6 +46,11 @@ static DecodedKey Unfinished(size_t count, bool moreMayCome) {
 // Escape, '[', parameters and intermediates (20h..3Fh), then a final byte 40h..7Eh.
 // Any other byte cuts the sequence short: what came before it is the key.
 static DecodedKey ControlSequence(const uint8_t* bytes, size_t count, bool moreMayCome) {
+  // The Linux console's F1..F5 are Escape, two '[' and a letter: the letter must not leak out.
+  if (count >= 3 && bytes[2] == '[') {
+    if (count == 3) return Unfinished(count, moreMayCome);
+    return {bytes[3] >= 0x40 && bytes[3] <= 0x7E ? size_t{4} : size_t{3}, KeyNoCharacter};
+  }
   for (size_t i = 2; i < count; ++i) {
     if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return {i + 1, KeyNoCharacter};
     if (bytes[i] < 0x20 || bytes[i] > 0x7E) return {i, KeyNoCharacter};
@@ -72,6 +77,17 @@ static DecodedKey IntermediateEscape(const uint8_t* bytes, size_t count, bool mo
   return Unfinished(count, moreMayCome);
 }
 
+// Single shifts: one more byte names the key (F1..F4 and the keypad on many terminals).
+// Some terminals put a modifier's parameters before it (Shift-F1 as Escape O 2 P).
+static DecodedKey SingleShift(const uint8_t* bytes, size_t count, bool moreMayCome) {
+  for (size_t i = 2; i < count; ++i) {
+    if (bytes[i] >= 0x30 && bytes[i] <= 0x3F) continue;
+    if (bytes[i] >= 0x20 && bytes[i] <= 0x7E) return {i + 1, KeyNoCharacter};
+    return {i, KeyNoCharacter};  // a control byte is a key of its own
+  }
+  return Unfinished(count, moreMayCome);
+}
+
 static bool StartsControlString(uint8_t c) { return c == 'P' || c == 'X' || c == ']' || c == '^' || c == '_'; }
 
 // Every escape sequence is one key without a character, as Alt and the cursor keys
@@ -81,11 +97,7 @@ static DecodedKey Escape(const uint8_t* bytes, size_t count, bool moreMayCome) {
   uint8_t next = bytes[1];
   if (next == '[') return ControlSequence(bytes, count, moreMayCome);
   if (StartsControlString(next)) return ControlString(bytes, count, moreMayCome);
-  if (next == 'O' || next == 'N') {
-    // Single shifts: one more byte names the key (F1..F4 and the keypad on many terminals).
-    if (count >= 3) return {3, KeyNoCharacter};
-    return Unfinished(count, moreMayCome);
-  }
+  if (next == 'O' || next == 'N') return SingleShift(bytes, count, moreMayCome);
   if (next >= 0x20 && next <= 0x2F) return IntermediateEscape(bytes, count, moreMayCome);
   if (next >= 0x30 && next <= 0x7E) return {2, KeyNoCharacter};
   return {1, KeyEscape};

@@ -10,6 +10,7 @@ struct DecodedKey {
 };
 
 constexpr uint8_t KeyInterrupt = 3;  // Ctrl-C: the front end ends the program
+constexpr int ExitOnInterrupt = 128 + 2;  // as a shell reports an end by SIGINT
 
 // moreMayCome is false once the front end has waited long enough (or the input
 // ended): an Escape then stands alone and a cut sequence still counts as one key.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -44,6 +45,10 @@ class TerminalHooks : public ::testing::Test {
     return bytes;
   }
   static bool Has(const std::string& bytes, const std::string& part) { return bytes.find(part) != std::string::npos; }
+  static bool StartsWith(const std::string& bytes, const std::string& part) { return bytes.rfind(part, 0) == 0; }
+  static bool EndsWith(const std::string& bytes, const std::string& part) {
+    return bytes.size() >= part.size() && bytes.compare(bytes.size() - part.size(), part.size(), part) == 0;
+  }
   void OpenGraphicsMode0() {
     GkInstallUserDriver("SVGA256", [] { return int16_t{0}; });
     int16_t driver = GraphicsDetect, mode = 0;
@@ -58,14 +63,14 @@ TEST_F(TerminalHooks, TheFirstPresentClearsThenOnlyChangesAreSent) {
   TsSetColor(15), TsWrite("(Q)uit");
   TerminalPresent();
   std::string first = Written();
-  EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << first;
+  EXPECT_TRUE(StartsWith(first, "\x1b[?2026h\x1b[?25l\x1b[0m\x1b[H\x1b[2J")) << first;
   EXPECT_TRUE(Has(first, "\x1b[97m(Q)uit")) << first;
   TerminalPresent();
   EXPECT_EQ(Written(), "") << "nothing changed, nothing sent";
   TsGotoXY(2, 1), TsWrite("q");
-  std::string change = Written();
+  EXPECT_EQ(Written(), "") << "nothing is sent before a present";
   TerminalPresent();
-  change = Written();
+  std::string change = Written();
   EXPECT_FALSE(Has(change, "\x1b[2J")) << "no clear for a change";
   EXPECT_TRUE(Has(change, "q")) << change;
   EXPECT_FALSE(Has(change, "uit")) << change;
@@ -103,7 +108,7 @@ TEST_F(TerminalHooks, GraphicsIsDrawnAfterAClearAndTheTextScreenAgainAfterIt) {
   GkSetFillStyleSolid(15), GkBar(0, 0, 319, 199);
   TerminalPresent();
   std::string picture = Written();
-  EXPECT_TRUE(Has(picture, "\x1b[2J\x1b[?25l")) << "cleared, cursor hidden";
+  EXPECT_TRUE(StartsWith(picture, "\x1b[?2026h\x1b[?25l\x1b[0m\x1b[H\x1b[2J")) << "cursor hidden, cleared";
   EXPECT_TRUE(Has(picture, "38;2;255;255;255")) << "white through the default palette";
   TerminalPresent();
   EXPECT_EQ(Written(), "") << "an unchanged picture is not sent again";
@@ -111,8 +116,42 @@ TEST_F(TerminalHooks, GraphicsIsDrawnAfterAClearAndTheTextScreenAgainAfterIt) {
   TerminalGraphicsChanged(false);
   TerminalPresent();
   std::string text = Written();
-  EXPECT_EQ(text.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[?25h", 0), 0u) << text.substr(0, 40);
+  EXPECT_TRUE(StartsWith(text, "\x1b[?2026h\x1b[?25l\x1b[0m\x1b[H\x1b[2J")) << text.substr(0, 40);
+  EXPECT_TRUE(EndsWith(text, "\x1b[?25h\x1b[?2026l")) << "the cursor back once the text is drawn";
   EXPECT_TRUE(Has(text, "Mode?")) << "the whole text screen again";
+}
+
+// Terminals that know synchronized updates show each present whole, never a cleared
+// screen or half a picture; and the cursor never runs through the cells being written.
+TEST_F(TerminalHooks, EachPresentIsOneUpdateWithTheCursorHiddenWhileDrawing) {
+  const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l", hide = "\x1b[?25l", show = "\x1b[?25h";
+  struct Step {
+    const char* Name;
+    std::function<void()> Change;
+    bool Text;
+  };
+  const Step steps[] = {
+      {"the first text screen", [] { TsWrite("Main menu"); }, true},
+      {"one changed cell", [] { TsGotoXY(1, 1), TsWrite("X"); }, true},
+      {"the cursor alone", [] { TsGotoXY(5, 5); }, true},
+      {"graphics opened", [this] { OpenGraphicsMode0(); }, false},
+      {"a drawing", [] { GkSetFillStyleSolid(15), GkBar(0, 0, 9, 9); }, false},
+      {"graphics closed", [] { GkCloseGraph(), TerminalGraphicsChanged(false); }, true},
+  };
+  for (const Step& step : steps) {
+    step.Change();
+    TerminalPresent();
+    std::string bytes = Written();
+    ASSERT_TRUE(StartsWith(bytes, step.Text ? begin + hide : begin)) << step.Name << ": " << bytes.substr(0, 40);
+    EXPECT_TRUE(EndsWith(bytes, end)) << step.Name;
+    EXPECT_EQ(bytes.find(begin, 1), std::string::npos) << step.Name;
+    EXPECT_EQ(bytes.find(end), bytes.size() - end.size()) << step.Name;
+    size_t shown = bytes.find(show);
+    if (step.Text)
+      EXPECT_EQ(shown, bytes.size() - show.size() - end.size()) << step.Name << ": the cursor is shown only at the end";
+    else
+      EXPECT_EQ(shown, std::string::npos) << step.Name << ": no cursor over the picture";
+  }
 }
 
 TEST_F(TerminalHooks, KittyImagesAreDeletedWhenTheScreenIsCleared) {

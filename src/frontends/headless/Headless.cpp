@@ -30,10 +30,13 @@ static void RecordSilence() { Headless.Tones.push_back(0); }
 static void RecordDelay(int milliseconds) { Headless.DelayMilliseconds += milliseconds; }
 static void NoSwitch(bool) {}
 
+// Ctrl-C in a script ends the run as it ends the real binary's.
 static bool ScriptedKeys() {
   if (Observer) Observer();
   if (NextKey >= ScriptKeys.size()) return false;
-  KbPush(ScriptKeys[NextKey++]);
+  uint8_t key = ScriptKeys[NextKey++];
+  if (key == KeyInterrupt) throw ProgramStop{ExitOnInterrupt, ""};
+  KbPush(key);
   ++Headless.KeysHandedOut;
   return true;
 }
@@ -76,7 +79,7 @@ static bool StandardInputKeys() {
     DecodedKey key = DecodeKey(Pending.data() + PendingStart, Pending.size() - PendingStart, !InputEnded);
     if (key.Consumed > 0) {
       PendingStart += key.Consumed;
-      if (key.Code == KeyInterrupt) throw ProgramStop{130, ""};
+      if (key.Code == KeyInterrupt) throw ProgramStop{ExitOnInterrupt, ""};
       KbPush(key.Code);
       return true;
     }

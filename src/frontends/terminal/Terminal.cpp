@@ -35,7 +35,11 @@ static const char ClearScreen[] = "\x1b[0m\x1b[H\x1b[2J";
 static const char KittyDeleteAll[] = "\x1b_Ga=d\x1b\\";
 static const char ShowCursor[] = "\x1b[?25h";
 static const char HideCursor[] = "\x1b[?25l";
-static const char ResetAttributes[] = "\x1b[0m\x1b[?25h";
+// A present is one synchronized update: terminals that know the mode show it whole,
+// never a cleared screen or half a picture; the others ignore it.
+static const char BeginUpdate[] = "\x1b[?2026h";
+static const char EndUpdate[] = "\x1b[?2026l";
+static const char ResetAttributes[] = "\x1b[?2026l\x1b[0m\x1b[?25h";
 
 static int OutputFd = STDOUT_FILENO;
 static TerminalSize Size = {TextColumns, TextRows, 0, 0};
@@ -106,8 +110,13 @@ static void AppendClear() {
 
 static bool TooSmall() { return Size.Columns < TextColumns || Size.Rows < TextRows; }
 
+static void WriteFrame() {
+  Frame += EndUpdate;
+  WriteAll(Frame.data(), Frame.size());
+}
+
 static void PresentText() {
-  Frame.clear();
+  Frame.assign(BeginUpdate);
   if (TooSmall()) {
     if (NoteShown) return;
     if (Offered == PictureKitty) Frame += KittyDeleteAll;
@@ -115,29 +124,30 @@ static void PresentText() {
     NoteShown = true, TextValid = false;
   } else {
     if (TextValid && TextScreen.Generation == ShownTextGeneration) return;
+    Frame += HideCursor;  // else it would run through every cell written
     if (!TextValid) {
       AppendClear();
-      Frame += ShowCursor;
       ForgetShownText(Shown);
       TextValid = true, NoteShown = false;
     }
     BuildTextFrame(TextScreen, Shown, Frame);
+    Frame += ShowCursor;
     ShownTextGeneration = TextScreen.Generation;
   }
-  WriteAll(Frame.data(), Frame.size());
+  WriteFrame();
 }
 
 static void PresentPicture() {
   if (PictureValid && Graphics.Generation == ShownPictureGeneration) return;
-  Frame.clear();
+  Frame.assign(BeginUpdate);
   if (!PictureValid) {
-    AppendClear();
     Frame += HideCursor;
+    AppendClear();
     PictureValid = true;
   }
   BuildPictureFrame(ChoosePictureMode(Offered, Size, Graphics.Width, Graphics.Height), Size, Frame);
   ShownPictureGeneration = Graphics.Generation;
-  WriteAll(Frame.data(), Frame.size());
+  WriteFrame();
 }
 
 void TerminalPresent() {
@@ -229,6 +239,10 @@ static void InstallHooks() {
 extern char** environ;
 
 int TerminalMain() {
+  // Signals are only recorded from before the first mode change, so none can end
+  // the program between a change and its undo.
+  WatchCrashes();
+  StartSignalWatch();
   if (!StartRawKeyboard()) {
     std::fprintf(stderr, "veltor: the terminal's modes cannot be set\n");
     return 1;
@@ -237,8 +251,6 @@ int TerminalMain() {
   PushUndo(UndoAttributes);
   TerminalUseOutput(STDOUT_FILENO, QuerySize(), OfferedPictureMode(environ));
   if (Offered == PictureKitty) PushUndo(UndoKittyImages);
-  WatchCrashes();
-  StartSignalWatch();
   InstallHooks();
   TsReset();
   ProgramEnd end = RunVeltor();

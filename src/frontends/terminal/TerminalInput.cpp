@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int PendingCapacity = 256;  // longer than any key's sequence
 constexpr int ExitOnSignal = 128;     // the shell's convention: 128 + the signal's number
-constexpr int ExitOnInterrupt = ExitOnSignal + SIGINT;
+static_assert(ExitOnInterrupt == ExitOnSignal + SIGINT);
 
 static termios SavedModes;
 
