@@ -103,6 +103,24 @@ expect_row() {
   [ "$actual" = "$expected" ] || fail "row $number is '$actual', expected '$expected'"
 }
 
+# Ends veltor with Ctrl-C (how = ctrl-c) or the named signal.
+stop_veltor() {
+  local how=$1 pid
+  if [ "$how" = ctrl-c ]; then
+    keys C-c
+    return
+  fi
+  pid=$(veltor_pid)
+  [ -n "$pid" ] || fail "no veltor process"
+  kill -s "$how" "$pid"
+}
+
+# Closes one run's tmux server and records, so a script can start the next.
+end_session() {
+  tm kill-server
+  rm -f "$WORK/exit" "$WORK/stty"
+}
+
 # The process id of veltor: the pane's shell's child.
 veltor_pid() {
   local shell_pid

@@ -4,21 +4,14 @@ source "$(dirname "$0")/E2eCommon.bash" "$@"
 make_samples
 
 stop_with() {
-  local how=$1 expected=$2 pid
+  local how=$1 expected=$2
   start_veltor 100 30
   wait_for_menu
-  if [ "$how" = ctrl-c ]; then
-    keys C-c
-  else
-    pid=$(veltor_pid)
-    [ -n "$pid" ] || fail "no veltor process"
-    kill -s "$how" "$pid"
-  fi
+  stop_veltor "$how"
   expect_exit "$expected"
   expect_terminal_restored
   [ "$how" = SEGV ] || expect_row 18 "CURRENT SETTINGS"
-  tm kill-server
-  rm -f "$WORK/exit" "$WORK/stty"
+  end_session
 }
 
 stop_with ctrl-c 130

@@ -6,7 +6,7 @@ make_samples
 cursor_shown() { tm display-message -p -t "$PANE" '#{cursor_flag}'; }
 
 stop_in_picture() {
-  local how=$1 expected=$2 pid
+  local how=$1 expected=$2
   start_veltor 100 30
   wait_for_menu
   keys d
@@ -17,13 +17,7 @@ stop_in_picture() {
   keys Enter
   wait_for_picture
   [ "$(cursor_shown)" = 0 ] || fail "the cursor shows over the picture"
-  if [ "$how" = ctrl-c ]; then
-    keys C-c
-  else
-    pid=$(veltor_pid)
-    [ -n "$pid" ] || fail "no veltor process"
-    kill -s "$how" "$pid"
-  fi
+  stop_veltor "$how"
   expect_exit "$expected"
   expect_terminal_restored
   wait_for "AFTER-VELTOR"
@@ -31,8 +25,7 @@ stop_in_picture() {
   screen | grep -qF "Which Video Mode would you like to use?" || fail "the text screen did not come back"
   [ "$(cursor_shown)" = 1 ] || fail "the cursor was left hidden"
   [ -s "$WORK/stderr" ] && fail "something on standard error: $(cat "$WORK/stderr")"
-  tm kill-server
-  rm -f "$WORK/exit" "$WORK/stty"
+  end_session
 }
 
 stop_in_picture ctrl-c 130
