@@ -105,6 +105,14 @@ static double ShowBigPicture(bool presented, int nowhere) {
   return seconds;
 }
 
+// Mean times of the plain and presented runs, and how much presenting slows drawing.
+static void ReportSlowdown(benchmark::State& state, double plain, double presented) {
+  double runs = static_cast<double>(state.iterations());
+  state.counters["plain_ms"] = plain / runs * 1000;
+  state.counters["presented_ms"] = presented / runs * 1000;
+  state.counters["ratio"] = presented / plain;
+}
+
 static void BM_ShowPictureSlowdown(benchmark::State& state) {
   std::filesystem::path previous = std::filesystem::current_path();
   char folder[] = "/tmp/veltor-bench-XXXXXX";
@@ -118,10 +126,7 @@ static void BM_ShowPictureSlowdown(benchmark::State& state) {
     presented += seconds;
     state.SetIterationTime(seconds);
   }
-  double runs = static_cast<double>(state.iterations());
-  state.counters["plain_ms"] = plain / runs * 1000;
-  state.counters["presented_ms"] = presented / runs * 1000;
-  state.counters["ratio"] = presented / plain;
+  ReportSlowdown(state, plain, presented);
   close(nowhere);
   ReleasePictureCanvas();
   std::filesystem::current_path(previous);
@@ -160,11 +165,9 @@ static void BM_SlowDrawingSlowdown(benchmark::State& state) {
     presented += seconds;
     state.SetIterationTime(seconds);
   }
-  double runs = static_cast<double>(state.iterations());
-  state.counters["plain_ms"] = plain / runs * 1000;
-  state.counters["presented_ms"] = presented / runs * 1000;
-  state.counters["ratio"] = presented / plain;
-  state.counters["presented_kb"] = static_cast<double>(lseek(fileno(output), 0, SEEK_END)) / runs / 1024;
+  ReportSlowdown(state, plain, presented);
+  state.counters["presented_kb"] =
+      static_cast<double>(lseek(fileno(output), 0, SEEK_END)) / static_cast<double>(state.iterations()) / 1024;
   std::fclose(output);
   ReleasePictureCanvas();
 }

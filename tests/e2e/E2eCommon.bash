@@ -84,6 +84,18 @@ wait_for_picture() {
 keys() { tm send-keys -t "$PANE" "$@"; }
 type_text() { tm send-keys -t "$PANE" -l "$1"; }
 
+# D, the chooser's key for one file (i, p or o), mode 2, and the picture on screen.
+show_picture() {
+  keys d
+  wait_for "Select a file:"
+  keys "$1"
+  wait_for "Which Video Mode would you like to use?"
+  wait_for "Current Picture Size: 640x480x256"
+  type_text 2
+  keys Enter
+  wait_for_picture
+}
+
 # The terminal's modes as the program found them: echo, canonical input, signals.
 expect_terminal_restored() {
   [ -f "$WORK/stty" ] || fail "no stty record"

@@ -4,16 +4,8 @@ source "$(dirname "$0")/E2eCommon.bash" "$@"
 make_samples
 start_veltor 100 30
 wait_for_menu
-keys d
-wait_for "Select a file:"
-keys i
-wait_for "Which Video Mode would you like to use?"
-wait_for "Current Picture Size: 640x480x256"
-type_text 2
-keys Enter
-
 # The picture: most cells of the window hold a block symbol in true colour.
-wait_for_picture
+show_picture i
 screen_colors | grep -q $'\e\\[38;2;' || fail "no true colour in the picture"
 screen | grep -qF "Which Video Mode" && fail "the question is still on the screen"
 

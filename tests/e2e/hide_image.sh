@@ -21,13 +21,7 @@ size=$(identify -format '%w %h %z' "$WORK/HIDDEN.BMP" 2>&1) || fail "identify: $
 colours=$(convert "$WORK/HIDDEN.BMP" -format '%k' info: 2>&1)
 [ "$colours" -gt 100 ] || fail "only $colours colours in the output"
 
-keys d
-wait_for "Select a file:"
-keys o
-wait_for "Current Picture Size: 640x480x256"
-type_text 2
-keys Enter
-wait_for_picture
+show_picture o
 keys x
 wait_for_menu
 keys q

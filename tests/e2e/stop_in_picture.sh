@@ -9,13 +9,7 @@ stop_in_picture() {
   local how=$1 expected=$2
   start_veltor 100 30
   wait_for_menu
-  keys d
-  wait_for "Select a file:"
-  keys i
-  wait_for "Which Video Mode would you like to use?"
-  type_text 2
-  keys Enter
-  wait_for_picture
+  show_picture i
   [ "$(cursor_shown)" = 0 ] || fail "the cursor shows over the picture"
   stop_veltor "$how"
   expect_exit "$expected"
