@@ -130,3 +130,11 @@ DecodedKey DecodeKey(const uint8_t* bytes, size_t count, bool moreMayCome) {
   if (first >= 0x80) return Utf8(bytes, count, moreMayCome);
   return {1, first};
 }
+
+bool IsTerminalReply(const uint8_t* sequence, size_t length) {
+  if (length < 3 || sequence[0] != KeyEscape) return false;
+  if (sequence[1] == '_') return sequence[2] == 'G';
+  if (sequence[1] != '[' || sequence[2] != '?' || length < 4) return false;
+  uint8_t final = sequence[length - 1];
+  return final == 'c' || final == 'S';
+}

@@ -16,6 +16,11 @@ constexpr int ExitOnInterrupt = 128 + 2;  // as a shell reports an end by SIGINT
 // ended): an Escape then stands alone and a cut sequence still counts as one key.
 DecodedKey DecodeKey(const uint8_t* bytes, size_t count, bool moreMayCome);
 
+// One decoded sequence that a terminal sends in answer to a query, not for a key:
+// device attributes (CSI ? ... c), graphics attributes (CSI ? ... S) and kitty
+// graphics answers (APC G ...).
+bool IsTerminalReply(const uint8_t* sequence, size_t length);
+
 // Code page 437 and Unicode, for showing the text screen and taking typed characters.
 const char* Cp437ToUtf8(uint8_t c);
 uint8_t UnicodeToCp437(uint32_t codePoint);  // '?' when the page has no such character

@@ -13,14 +13,15 @@
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/KeyDecoder.h"
+#include "pc/KeyIntake.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
 #include "pc/TextScreen.h"
 
 HeadlessRecord Headless;
 
-static std::vector<uint8_t> ScriptKeys;
-static size_t NextKey;
+static std::string ScriptBytes;
+static size_t NextByte;
 static std::function<void()> Observer;
 
 static void CountPresent() { ++Headless.Presents; }
@@ -30,15 +31,20 @@ static void RecordSilence() { Headless.Tones.push_back(0); }
 static void RecordDelay(int milliseconds) { Headless.DelayMilliseconds += milliseconds; }
 static void NoSwitch(bool) {}
 
-// Ctrl-C in a script ends the run as it ends the real binary's.
+// One key at a time, as the real binary takes them: Ctrl-C in a script ends the run
+// where it stands in the script.
 static bool ScriptedKeys() {
   if (Observer) Observer();
-  if (NextKey >= ScriptKeys.size()) return false;
-  uint8_t key = ScriptKeys[NextKey++];
-  if (key == KeyInterrupt) throw ProgramStop{ExitOnInterrupt, ""};
-  KbPush(key);
-  ++Headless.KeysHandedOut;
-  return true;
+  auto* bytes = reinterpret_cast<const uint8_t*>(ScriptBytes.data());
+  while (NextByte < ScriptBytes.size()) {
+    TakenKeys taken = KbTakeBytes(bytes + NextByte, ScriptBytes.size() - NextByte, false, 1);
+    NextByte += taken.Consumed;
+    if (taken.Keys > 0) {
+      ++Headless.KeysHandedOut;
+      return true;
+    }
+  }
+  return false;
 }
 
 void HeadlessStart(std::string_view script, std::function<void()> observer) {
@@ -47,14 +53,8 @@ void HeadlessStart(std::string_view script, std::function<void()> observer) {
   KbClear();
   GkReset();
   Headless = HeadlessRecord{};
-  ScriptKeys.clear();
-  NextKey = 0;
-  auto* bytes = reinterpret_cast<const uint8_t*>(script.data());
-  for (size_t at = 0; at < script.size();) {
-    DecodedKey key = DecodeKey(bytes + at, script.size() - at, false);
-    ScriptKeys.push_back(key.Code);
-    at += key.Consumed;
-  }
+  ScriptBytes.assign(script);
+  NextByte = 0;
   Observer = std::move(observer);
   Device = DeviceHooks{CountPresent, ScriptedKeys, CountFrame, RecordTone, RecordSilence, RecordDelay, NoSwitch};
 }
@@ -76,13 +76,10 @@ static bool InputEnded;
 
 static bool StandardInputKeys() {
   for (;;) {
-    DecodedKey key = DecodeKey(Pending.data() + PendingStart, Pending.size() - PendingStart, !InputEnded);
-    if (key.Consumed > 0) {
-      PendingStart += key.Consumed;
-      if (key.Code == KeyInterrupt) throw ProgramStop{ExitOnInterrupt, ""};
-      KbPush(key.Code);
-      return true;
-    }
+    TakenKeys taken = KbTakeBytes(Pending.data() + PendingStart, Pending.size() - PendingStart, !InputEnded, 1);
+    PendingStart += taken.Consumed;
+    if (taken.Keys > 0) return true;
+    if (taken.Consumed > 0) continue;
     if (InputEnded) return false;
     Pending.erase(Pending.begin(), Pending.begin() + static_cast<long>(PendingStart));
     PendingStart = 0;

@@ -13,7 +13,7 @@
 
 #include "frontends/terminal/TerminalParts.h"
 #include "pc/KeyDecoder.h"
-#include "pc/Keyboard.h"
+#include "pc/KeyIntake.h"
 #include "pc/RunError.h"
 
 using Clock = std::chrono::steady_clock;
@@ -86,19 +86,10 @@ static void DrainSignalPipe() {
 
 // Every whole key of the pending bytes into the queue; true when one went in.
 static bool QueueKeys(bool moreMayCome) {
-  bool queued = false, interrupted = false;
-  size_t at = 0;
-  while (at < PendingCount && !interrupted) {
-    DecodedKey key = DecodeKey(Pending + at, PendingCount - at, moreMayCome);
-    if (key.Consumed == 0) break;
-    at += key.Consumed;
-    interrupted = key.Code == KeyInterrupt;
-    if (!interrupted) KbPush(key.Code), queued = true;
-  }
-  std::memmove(Pending, Pending + at, PendingCount - at);
-  PendingCount -= at;
-  if (interrupted) throw ProgramStop{ExitOnInterrupt, ""};
-  return queued;
+  TakenKeys taken = KbTakeBytes(Pending, PendingCount, moreMayCome);
+  std::memmove(Pending, Pending + taken.Consumed, PendingCount - taken.Consumed);
+  PendingCount -= taken.Consumed;
+  return taken.Keys > 0;
 }
 
 // Waiting for the rest of a key ends EscapeWaitMilliseconds after its last byte.

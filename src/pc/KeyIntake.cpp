@@ -1,0 +1,20 @@
+#include "pc/KeyIntake.h"
+
+#include "pc/KeyDecoder.h"
+#include "pc/Keyboard.h"
+#include "pc/RunError.h"
+
+TakenKeys KbTakeBytes(const uint8_t* bytes, size_t count, bool moreMayCome, size_t maxKeys) {
+  TakenKeys taken = {0, 0};
+  while (taken.Consumed < count && taken.Keys < maxKeys) {
+    DecodedKey key = DecodeKey(bytes + taken.Consumed, count - taken.Consumed, moreMayCome);
+    if (key.Consumed == 0) break;
+    bool reply = IsTerminalReply(bytes + taken.Consumed, key.Consumed);
+    taken.Consumed += key.Consumed;
+    if (reply) continue;
+    if (key.Code == KeyInterrupt) throw ProgramStop{ExitOnInterrupt, ""};
+    KbPush(key.Code);
+    ++taken.Keys;
+  }
+  return taken;
+}
