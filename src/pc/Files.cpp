@@ -8,13 +8,28 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "pc/KeyDecoder.h"
 #include "pc/RunError.h"
 
 constexpr size_t FileBufferSize = 1 << 16;
+constexpr int PartialCapacity = 4;  // files being written at the same time
+constexpr char PartialSuffix[] = ".XXXXXX";
+
+// The temporary names of files being written, kept in fixed storage so that a
+// signal handler can remove them without allocating. Path is filled in place by
+// mkostemp, so from the moment the file exists its slot names it.
+struct PartialFile {
+  volatile sig_atomic_t InUse;
+  char Path[PATH_MAX];
+};
+static PartialFile Partials[PartialCapacity];
 
 static std::string Describe(const std::string& path, const char* what) {
   return path + ": " + what;
@@ -74,25 +89,86 @@ bool SameFile(std::string_view first, std::string_view second) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+[[noreturn]] static void RefuseSpecialFile(const std::string& path) {
+  Refuse(path + " is not a regular file (a pipe, a device or a socket); only files can be used.");
+}
+
 ByteFile ByteFile::OpenRead(std::string_view name) {
   ByteFile file;
   file.Path = ResolveName(name);
-  file.Fd = open(file.Path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a named pipe would hold the open until a writer came.
+  file.Fd = open(file.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (file.Fd < 0) RunError(ErrorFileNotFound, Describe(file.Path, std::strerror(errno)));
   struct stat info;
   if (fstat(file.Fd, &info) != 0 || S_ISDIR(info.st_mode))
     RunError(ErrorFileNotFound, Describe(file.Path, "not a file"));
+  if (!S_ISREG(info.st_mode)) RefuseSpecialFile(file.Path);
   file.Length = info.st_size;
   file.Buffer.resize(FileBufferSize);
   return file;
 }
 
+// A symbolic link is written through, as opening it would: the file it names is
+// the one replaced, and the link stays.
+static std::string WriteTarget(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char target[PATH_MAX];
+  return realpath(path.c_str(), target) ? std::string(target) : path;
+}
+
+static mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// A replaced file keeps its permissions; a new one gets what the umask allows.
+static mode_t NewFileMode(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return 0666 & ~CurrentUmask();
+  if (S_ISDIR(info.st_mode)) RunError(ErrorDiskWrite, Describe(path, "is a folder"));
+  if (!S_ISREG(info.st_mode)) RefuseSpecialFile(path);
+  return info.st_mode & 07777;
+}
+
+static int TakePartialSlot(const std::string& path) {
+  const std::string slash = path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/') + 1);
+  const std::string temporary = slash + "." + path.substr(slash.size()) + PartialSuffix;
+  if (temporary.size() >= PATH_MAX) RunError(ErrorDiskWrite, Describe(path, "the name is too long"));
+  for (int slot = 0; slot < PartialCapacity; ++slot) {
+    if (Partials[slot].InUse) continue;
+    std::memcpy(Partials[slot].Path, temporary.c_str(), temporary.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    Partials[slot].InUse = 1;
+    return slot;
+  }
+  RunError(ErrorDiskWrite, Describe(path, "too many files written at once"));
+}
+
+static void ReleasePartialSlot(int slot) {
+  Partials[slot].InUse = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void RemovePartialFiles() {
+  for (PartialFile& partial : Partials)
+    if (partial.InUse) unlink(partial.Path);
+}
+
 ByteFile ByteFile::Create(std::string_view name) {
   ByteFile file;
-  file.Path = ResolveName(name);
+  file.Path = WriteTarget(ResolveName(name));
+  const mode_t mode = NewFileMode(file.Path);
   file.Writing = true;
-  file.Fd = open(file.Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (file.Fd < 0) RunError(ErrorDiskWrite, Describe(file.Path, std::strerror(errno)));
+  file.PartialSlot = TakePartialSlot(file.Path);
+  file.Fd = mkostemp(Partials[file.PartialSlot].Path, O_CLOEXEC);
+  if (file.Fd < 0) {
+    ReleasePartialSlot(file.PartialSlot);
+    file.PartialSlot = -1;
+    RunError(ErrorDiskWrite, Describe(file.Path, std::strerror(errno)));
+  }
+  if (fchmod(file.Fd, mode) != 0) RunError(ErrorDiskWrite, Describe(file.Path, std::strerror(errno)));
   file.Buffer.resize(FileBufferSize);
   return file;
 }
@@ -101,24 +177,27 @@ ByteFile::ByteFile(ByteFile&& other) noexcept { *this = std::move(other); }
 
 ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
   if (this != &other) {
-    if (Fd >= 0) ::close(Fd);
-    Fd = other.Fd, Writing = other.Writing, Path = std::move(other.Path);
+    Discard();
+    Fd = other.Fd, Writing = other.Writing, PartialSlot = other.PartialSlot, Path = std::move(other.Path);
     Pos = other.Pos, Length = other.Length, Buffer = std::move(other.Buffer);
     ReadPos = other.ReadPos, ReadEnd = other.ReadEnd, BufferStart = other.BufferStart;
     WriteCount = other.WriteCount;
-    other.Fd = -1;
+    other.Fd = -1, other.PartialSlot = -1;
   }
   return *this;
 }
 
-ByteFile::~ByteFile() {
-  if (Fd < 0) return;
-  if (Writing && WriteCount > 0) {
-    // What was written so far stays in the file, as it would after a stop.
-    (void)pwrite(Fd, Buffer.data(), WriteCount, BufferStart);
-  }
-  ::close(Fd);
+// A file not completed leaves nothing behind: the name keeps what it held before.
+void ByteFile::Discard() {
+  if (Fd >= 0) ::close(Fd);
+  Fd = -1;
+  if (PartialSlot < 0) return;
+  unlink(Partials[PartialSlot].Path);
+  ReleasePartialSlot(PartialSlot);
+  PartialSlot = -1;
 }
+
+ByteFile::~ByteFile() { Discard(); }
 
 void ByteFile::Fill() {
   BufferStart = Pos;
@@ -190,10 +269,21 @@ void ByteFile::Seek(int64_t position) {
 
 void ByteFile::Close() {
   if (Fd < 0) return;
-  if (Writing) Flush();
-  int fd = Fd;
+  if (!Writing) {
+    ::close(Fd);
+    Fd = -1;
+    return;
+  }
+  // On disk before it takes the name: a crash afterwards finds the old file or the new one.
+  Flush();
+  if (fsync(Fd) != 0 && errno != EINVAL) RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
+  const int fd = Fd;
   Fd = -1;
-  if (::close(fd) != 0 && Writing) RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
+  if (::close(fd) != 0) RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
+  if (rename(Partials[PartialSlot].Path, Path.c_str()) != 0)
+    RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
+  ReleasePartialSlot(PartialSlot);
+  PartialSlot = -1;
 }
 
 static bool MatchPart(std::string_view name, std::string_view mask) {

@@ -3,7 +3,13 @@
 // Names are matched against the directory without regard to case when the exact
 // name is not there, as on the program's home platform. Failures are run-time
 // errors: a file to be read that cannot be opened is 2, a read past the end 100,
-// a failed write (or a file that cannot be created) 101.
+// a failed write (or a file that cannot be created) 101. Only regular files are
+// read: a pipe or a device is refused at once instead of being waited on.
+//
+// A file being written is a temporary file beside its name, which takes the name
+// only when Close completes it. Any other end (a run-time error, a refusal, a
+// signal) removes the temporary, so the name holds either the previous file or a
+// whole new one, never part of one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +20,15 @@
 class ByteFile {
  public:
   static ByteFile OpenRead(std::string_view name);
-  static ByteFile Create(std::string_view name);  // an existing file of that name is replaced
+  // The file takes the name (replacing one of that name) only at Close; a name that
+  // stands for something other than a regular file is refused.
+  static ByteFile Create(std::string_view name);
 
   ByteFile(ByteFile&& other) noexcept;
   ByteFile& operator=(ByteFile&& other) noexcept;
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
-  ~ByteFile();  // closes; a destructor never reports (the unwind is already under way)
+  ~ByteFile();  // closes, and removes a file written but not completed; never reports
 
   void Read(void* destination, size_t count);  // exactly count bytes, else run-time error 100
   uint8_t ReadByte() {
@@ -35,7 +43,7 @@ class ByteFile {
   int64_t Position() const { return Pos; }
   int64_t Size() const { return Length; }
   bool AtEnd() const { return Pos >= Length; }
-  void Close();  // flushes; a failed flush is run-time error 101
+  void Close();  // a written file is flushed to disk and takes its name; a failure is 101
   const std::string& Name() const { return Path; }
 
  private:
@@ -44,9 +52,12 @@ class ByteFile {
   void Fill();
   void Flush();
 
+  void Discard();
+
   int Fd = -1;
   bool Writing = false;
-  std::string Path;
+  int PartialSlot = -1;  // the entry of a file written but not yet complete
+  std::string Path;      // for a written file, the name it takes when complete
   int64_t Pos = 0;     // logical position
   int64_t Length = 0;  // bytes in the file (grows as a written file grows)
   std::vector<uint8_t> Buffer;
@@ -54,6 +65,10 @@ class ByteFile {
   int64_t BufferStart = 0;          // file offset of Buffer[0]
   size_t WriteCount = 0;            // bytes waiting in Buffer
 };
+
+// Removes every file being written and not yet complete. Only unlink is called,
+// so a handler of a fatal signal may call it before the program dies.
+void RemovePartialFiles();
 
 // The name as it stands on disk: the exact name if it exists, else the one entry of
 // the same directory whose name differs only in case, else the name unchanged.

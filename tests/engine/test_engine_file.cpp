@@ -248,10 +248,12 @@ TEST_F(EngineFileTest, ImageMagickReadsEveryOutput) {
 
 // --- Stops on the way ---
 
-TEST_F(EngineFileTest, DepthMapShortOfRowsStopsWithTheRowsWrittenSoFar) {
+TEST_F(EngineFileTest, DepthMapShortOfRowsStopsAndLeavesThePreviousOutput) {
   std::vector<uint8_t> depth = StoredBmp8({Row(6, 1), Row(6, 2)});
   Put32(depth, 22, 3);  // three rows claimed, two stored
   WriteFileBytes(DepthName, depth);
+  const std::vector<uint8_t> previous = {'o', 'l', 'd'};
+  WriteFileBytes(OutputName, previous);
   PrepareHide({"LTR", "NORMAL", 0.0, 4});
   try {
     Hide();
@@ -259,11 +261,8 @@ TEST_F(EngineFileTest, DepthMapShortOfRowsStopsWithTheRowsWrittenSoFar) {
   } catch (const ProgramStop& stop) {
     EXPECT_EQ(stop.Code, ErrorDiskRead);
   }
-  const std::vector<uint8_t> out = ReadFileBytes(OutputName);
-  ASSERT_EQ(out.size(), 1078u + 16);
-  EXPECT_EQ(Get32(out, 2), 1078 + 8 * 3);
-  EXPECT_EQ(StoredRow(out, 6, 0), Flat(Pattern0, 6));
-  EXPECT_EQ(StoredRow(out, 6, 1), Flat(Pattern1, 6));
+  EXPECT_EQ(ReadFileBytes(OutputName), previous);
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{DepthName, OutputName, PatternName}));
   EXPECT_FALSE(Settings.OutputCreated);
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "pc/Files.h"
 #include "pc/RunError.h"
@@ -47,6 +49,95 @@ TEST_F(FilesTest, RunTimeErrorsForMissingAndUnwritableFiles) {
   mkdir("folder.bmp", 0755);
   EXPECT_EQ(StopCode([] { ByteFile::OpenRead("folder.bmp"); }), ErrorFileNotFound);
   EXPECT_EQ(StopCode([] { ByteFile::Create("no/such/dir.bmp"); }), ErrorDiskWrite);
+}
+
+static bool Refused(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Refusal&) {
+    return true;
+  }
+  return false;
+}
+
+static std::vector<uint8_t> Bytes(size_t count, uint8_t seed) {
+  std::vector<uint8_t> bytes(count);
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * seed);
+  return bytes;
+}
+
+TEST_F(FilesTest, AWrittenFileTakesItsNameOnlyWhenComplete) {
+  const std::vector<uint8_t> previous = {1, 2, 3}, written = Bytes(300000, 7);
+  WriteFileBytes("OUT.BMP", previous);
+  chmod("OUT.BMP", 0640);
+  ByteFile out = ByteFile::Create("out.bmp");
+  out.Write(written.data(), written.size());  // several buffers' worth is on disk by now
+  EXPECT_EQ(ReadFileBytes("OUT.BMP"), previous);
+  std::vector<std::string> during = FolderEntries();
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_EQ(during[0].rfind(".OUT.BMP.", 0), 0u) << during[0];
+  out.Close();
+  EXPECT_EQ(ReadFileBytes("OUT.BMP"), written);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"OUT.BMP"});
+  struct stat info;
+  ASSERT_EQ(stat("OUT.BMP", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(FilesTest, EveryStopBeforeCloseLeavesWhatWasThere) {
+  struct Case {
+    const char* Name;
+    bool Previous;
+    bool Signal;  // a fatal signal's handler removes the file before the unwind would
+  } cases[] = {{"an error unwinds", true, false}, {"a signal", true, true}, {"a new name", false, false},
+               {"a new name, a signal", false, true}};
+  const std::vector<uint8_t> previous = {4, 5, 6}, written = Bytes(200000, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove("OUT.BMP");
+    if (c.Previous) WriteFileBytes("OUT.BMP", previous);
+    {
+      ByteFile out = ByteFile::Create("OUT.BMP");
+      out.Write(written.data(), written.size());
+      if (c.Signal) {
+        RemovePartialFiles();
+        EXPECT_EQ(FolderEntries().size(), c.Previous ? 1u : 0u);
+      }
+    }
+    if (c.Previous) {
+      EXPECT_EQ(ReadFileBytes("OUT.BMP"), previous);
+    }
+    EXPECT_EQ(FolderEntries().size(), c.Previous ? 1u : 0u);
+  }
+}
+
+TEST_F(FilesTest, ALinkedNameIsWrittenThrough) {
+  mkdir("real", 0755);
+  WriteFileBytes("real/T.BMP", {1});
+  ASSERT_EQ(symlink("real/T.BMP", "LINK.BMP"), 0);
+  ByteFile out = ByteFile::Create("LINK.BMP");
+  out.Write("new", 3);
+  out.Close();
+  struct stat info;
+  ASSERT_EQ(lstat("LINK.BMP", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadFileBytes("real/T.BMP"), (std::vector<uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"LINK.BMP", "real"}));
+}
+
+TEST_F(FilesTest, PipesAndDevicesAreRefusedNotWaitedOn) {
+  ASSERT_EQ(mkfifo("PIPE.BMP", 0644), 0);
+  for (const char* name : {"PIPE.BMP", "/dev/null", "/dev/zero"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Refused([&] { ByteFile::OpenRead(name); }));
+  }
+  EXPECT_TRUE(Refused([] { ByteFile::Create("pipe.bmp"); }));
+  struct stat info;
+  ASSERT_EQ(stat("PIPE.BMP", &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PIPE.BMP"});
+  mkdir("DIR.BMP", 0755);
+  EXPECT_EQ(StopCode([] { ByteFile::Create("DIR.BMP"); }), ErrorDiskWrite);
 }
 
 TEST_F(FilesTest, NamesMatchWithoutRegardToCase) {

@@ -33,6 +33,8 @@ int CellColor(int column, int row);
 
 void WriteFileBytes(const std::string& name, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFileBytes(const std::string& name);
+// The names in the current folder, hidden ones included, sorted.
+std::vector<std::string> FolderEntries();
 
 // A BMP file: the headers as given, a palette block of 'paletteEntries' entries
 // (entry i = blue i, green 255-i, red i/2), then the pixel data as given.
