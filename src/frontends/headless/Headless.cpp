@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -15,7 +15,9 @@
 #include "pc/KeyDecoder.h"
 #include "pc/KeyIntake.h"
 #include "pc/Keyboard.h"
+#include "pc/Files.h"
 #include "pc/RunError.h"
+#include "pc/Signals.h"
 #include "pc/TextScreen.h"
 
 HeadlessRecord Headless;
@@ -96,7 +98,26 @@ static void RealDelay(int milliseconds) { std::this_thread::sleep_for(std::chron
 static void Nothing() {}
 static void NoTone(int) {}
 
+// A scripted run has no terminal to give back: a signal ends it at once, only
+// without leaving a half-written file.
+static void OnFatalSignal(int signal) {
+  RemovePartialFiles();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+static void WatchFatalSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : StopSignals) sigaction(signal, &action, nullptr);
+  for (int signal : CrashSignals) sigaction(signal, &action, nullptr);
+  for (int signal : IgnoredSignals) std::signal(signal, SIG_IGN);
+}
+
 int HeadlessMain() {
+  WatchFatalSignals();
   Device = DeviceHooks{Nothing, StandardInputKeys, Nothing, NoTone, Nothing, RealDelay, NoSwitch};
   TsReset();
   ProgramEnd end = RunVeltor();

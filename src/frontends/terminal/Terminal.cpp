@@ -18,7 +18,9 @@
 #include "app/Program.h"
 #include "frontends/terminal/TerminalParts.h"
 #include "pc/Device.h"
+#include "pc/Files.h"
 #include "pc/GraphicsKernel.h"
+#include "pc/Signals.h"
 #include "pc/TextScreen.h"
 
 using Clock = std::chrono::steady_clock;
@@ -197,8 +199,10 @@ static void TerminalDelay(int milliseconds) {
   WaitMilliseconds(milliseconds);
 }
 
-// A crash still gives the terminal back, then dies of its signal as it would have.
+// A crash still gives the terminal back and leaves no half-written file, then dies
+// of its signal as it would have.
 static void OnCrash(int signal) {
+  RemovePartialFiles();
   RunUndoSteps();
   WriteText("\r\n");
   std::signal(signal, SIG_DFL);
@@ -215,7 +219,7 @@ static void WatchCrashes() {
   action.sa_handler = OnCrash;
   action.sa_flags = SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) sigaction(signal, &action, nullptr);
+  for (int signal : CrashSignals) sigaction(signal, &action, nullptr);
 }
 
 // The last text screen stays: the shell continues on the line below its last row.

@@ -15,6 +15,7 @@
 #include "pc/KeyDecoder.h"
 #include "pc/KeyIntake.h"
 #include "pc/RunError.h"
+#include "pc/Signals.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,7 +66,9 @@ void StartSignalWatch() {
   action.sa_handler = RecordSignal;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) sigaction(signal, &action, nullptr);
+  for (int signal : StopSignals) sigaction(signal, &action, nullptr);
+  sigaction(SIGWINCH, &action, nullptr);
+  for (int signal : IgnoredSignals) std::signal(signal, SIG_IGN);
 }
 
 bool TakeResize() {

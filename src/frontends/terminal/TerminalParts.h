@@ -50,7 +50,7 @@ void ReleasePictureCanvas();
 // TerminalInput.cpp: raw keys, and the signals that stop the program or redraw it.
 bool StartRawKeyboard();   // false when standard input is no terminal
 void RestoreKeyboard();    // safe inside a signal handler
-void StartSignalWatch();   // SIGTERM, SIGHUP, SIGINT and SIGWINCH are only recorded
+void StartSignalWatch();   // the stop signals and SIGWINCH are only recorded
 bool TakeResize();         // a SIGWINCH came since the last call
 void StopOnSignal();       // ProgramStop{128 + signal} once a stopping signal was recorded
 bool TerminalWaitForKeys();
