@@ -1,0 +1,165 @@
+// The depth-map script on the kinds of picture people bring from other programs:
+// the heights veltor reads must be the pictures' grey levels, and H must build on them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "bmp/BmpFile.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Grey = std::function<int(int x, int y)>;  // the grey level 0..255 of the source picture
+
+// A binary PGM holding the grey levels, at 8 bits or as 16-bit values k*257 + d with
+// d below half a step, which any sound reduction to 8 bits takes back to k.
+void WritePgm(const std::string& name, int width, int height, bool sixteen, const Grey& grey) {
+  std::string head = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n" +
+                     (sixteen ? "65535" : "255") + "\n";
+  std::vector<uint8_t> bytes(head.begin(), head.end());
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int level = grey(x, y);
+      if (!sixteen) {
+        bytes.push_back(static_cast<uint8_t>(level));
+        continue;
+      }
+      int value = level * 257 + (level == 255 ? 0 : (x * 5 + y) % 129);
+      bytes.push_back(static_cast<uint8_t>(value >> 8));
+      bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+    }
+  WriteFileBytes(name, bytes);
+}
+
+int32_t Get32Le(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+bool Shell(const std::string& command) { return std::system((command + " >shell.txt 2>&1").c_str()) == 0; }
+
+std::string ShellOutput() {
+  std::vector<uint8_t> bytes = ReadFileBytes("shell.txt");
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The depth map as veltor reads it: headers, then every row through the row reader.
+struct DepthMap {
+  BitmapHeader Header{};
+  std::vector<std::vector<uint8_t>> Rows;  // Rows[0] is the top row
+};
+
+DepthMap ReadDepthMap(const std::string& name) {
+  DepthMap map;
+  ByteFile file = ByteFile::OpenRead(name);
+  ReadBitmapHeaders(file, map.Header);
+  file.Seek(map.Header.File.bfOffBits);
+  ResetRowReader();
+  for (int k = 0; k < map.Header.Info.biHeight; ++k) {
+    ReadPixelRow(file, map.Header.Info);
+    map.Rows.insert(map.Rows.begin(), std::vector<uint8_t>(RowBuffer, RowBuffer + map.Header.Info.biWidth));
+  }
+  return map;
+}
+
+// H on the named depth map with a small pattern, mode 2, the pattern's palette; the output's bytes.
+std::vector<uint8_t> HideWith(const std::string& depthName) {
+  std::vector<std::vector<uint8_t>> pattern(8, std::vector<uint8_t>(40));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 40; ++x) pattern[y][x] = static_cast<uint8_t>((x * 3 + y * 11) % 256);
+  WriteFileBytes("PT1.BMP", MakeBmp8(pattern));
+  std::remove("HIDDEN.BMP");
+  ProgramEnd end = RunScript("CI" + depthName + "\rH2\rO q");
+  EXPECT_EQ(end.Code, 0) << end.Message;
+  return ReadFileBytes("HIDDEN.BMP");
+}
+
+const std::string Script = std::string(VELTOR_SOURCE_DIR) + "/scripts/veltor-depthmap";
+
+}  // namespace
+
+class DepthMapScriptTest : public WorkFolderTest {};
+
+TEST_F(DepthMapScriptTest, HeightsAreTheGreyLevelsOfEveryKindOfPicture) {
+  // Every level 0..255 over a picture 78 wide (rows padded) whose rows differ (a flip shows).
+  const Grey ramp = [](int x, int y) { return 3 * x + y; };
+  const Grey wideRamp = [](int x, int) { return x * 255 / 2999; };
+  struct Case {
+    const char* Name;
+    int Width, Height;
+    bool Sixteen;
+    const char* Options;  // how ImageMagick writes the source picture
+    int Tolerance;        // JPEG's loss, or the resampling of a picture too wide
+  } cases[] = {
+      {"GREY8.PNG", 78, 25, false, "-define png:color-type=0 -define png:bit-depth=8", 0},
+      {"GREY16.PNG", 78, 25, true, "-define png:color-type=0 -define png:bit-depth=16", 0},
+      {"RGB8.PNG", 78, 25, false, "-type TrueColor -define png:color-type=2", 0},
+      {"RGBA16.PNG", 78, 25, true, "-type TrueColorAlpha -define png:color-type=6 -define png:bit-depth=16", 0},
+      {"GREY.JPG", 78, 25, false, "-quality 95", 4},
+      {"RGB.JPG", 78, 25, false, "-type TrueColor -quality 95", 4},
+      {"WIDE.PNG", 3000, 25, true, "-define png:color-type=0 -define png:bit-depth=16", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool wide = c.Width > 2048;
+    WritePgm("SOURCE.PGM", c.Width, c.Height, c.Sixteen, wide ? wideRamp : ramp);
+    ASSERT_TRUE(Shell(std::string("convert SOURCE.PGM ") + c.Options + " " + c.Name)) << ShellOutput();
+    ASSERT_TRUE(Shell(Script + " " + c.Name + " DEPTH.BMP")) << ShellOutput();
+
+    std::vector<uint8_t> bytes = ReadFileBytes("DEPTH.BMP");
+    ASSERT_GE(bytes.size(), 54u + 1024u);
+    DepthMap map = ReadDepthMap("DEPTH.BMP");
+    const BitmapInfoHeader& info = map.Header.Info;
+    EXPECT_EQ(info.biSize, 40);
+    EXPECT_EQ(info.biBitCount, 8);
+    EXPECT_EQ(info.biCompression, 0);
+    EXPECT_EQ(info.biClrUsed, 256);
+    for (int i = 0; i < 256; ++i) {  // blue, green, red: grey i, so a viewer shows the heights as they are
+      ASSERT_EQ(bytes[54 + 4 * i], i);
+      ASSERT_EQ(bytes[55 + 4 * i], i);
+      ASSERT_EQ(bytes[56 + 4 * i], i);
+    }
+    const int width = wide ? 2048 : c.Width;
+    const int height = wide ? static_cast<int>(std::lround(c.Height * 2048.0 / c.Width)) : c.Height;
+    ASSERT_EQ(info.biWidth, width);
+    ASSERT_EQ(info.biHeight, height);
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        // A picture scaled down is judged where the centre of its pixel falls in the original.
+        double sourceX = wide ? (x + 0.5) * c.Width / width - 0.5 : x;
+        int expected = wide ? static_cast<int>(std::lround(sourceX * 255 / 2999)) : ramp(x, y);
+        worst = std::max(worst, std::abs(map.Rows[y][x] - expected));
+      }
+    EXPECT_LE(worst, c.Tolerance);
+
+    // H builds on it; a lossless picture gives the stereogram of its exact heights.
+    std::vector<uint8_t> hidden = HideWith("DEPTH.BMP");
+    ASSERT_GE(hidden.size(), 54u);
+    EXPECT_EQ(Get32Le(hidden, 18), width);
+    EXPECT_EQ(Get32Le(hidden, 22), height);
+    EXPECT_EQ(hidden.size(), 1078u + static_cast<size_t>(PaddedRowSize(width)) * height);
+    if (c.Tolerance == 0) {
+      std::vector<std::vector<uint8_t>> exact(height, std::vector<uint8_t>(width));
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) exact[y][x] = static_cast<uint8_t>(ramp(x, y));
+      WriteFileBytes("EXACT.BMP", MakeBmp8(exact));
+      // The headers follow each depth map's own; the palette and every pixel must agree.
+      std::vector<uint8_t> fromExact = HideWith("EXACT.BMP");
+      EXPECT_TRUE(std::equal(hidden.begin() + 54, hidden.end(), fromExact.begin() + 54, fromExact.end()));
+    }
+  }
+}
+
+TEST_F(DepthMapScriptTest, RefusesWhatItCannotRead) {
+  WriteFileBytes("NOTES.PNG", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+  EXPECT_FALSE(Shell(Script + " NOTES.PNG DEPTH.BMP"));
+  EXPECT_FALSE(Shell(Script + " MISSING.PNG DEPTH.BMP"));
+  EXPECT_TRUE(ReadFileBytes("DEPTH.BMP").empty());  // nothing half-written left behind
+  EXPECT_FALSE(Shell(Script + " NOTES.PNG"));          // the usage, not a guess at the name
+}
