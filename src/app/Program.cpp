@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include <filesystem>
+
 #include "app/Globals.h"
 #include "graphics/Graphics.h"
 #include "pc/Files.h"
@@ -39,6 +41,36 @@ void StartUp() {
   ReadPatternHeader();
 }
 
+static bool HoldsStartUpFiles(const std::string& folder) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(folder + "/PT1.BMP", error);
+}
+
+std::string StartUpFilesFolder() {
+  std::string program = ProgramFolder();
+  if (program.empty()) return "";
+  // Installed, the program is in bin/ beside share/; built, the build folder holds work/.
+  for (std::string folder : {program.substr(0, program.rfind('/')) + "/share/veltor", program + "/work"})
+    if (HoldsStartUpFiles(folder)) return folder;
+  return "";
+}
+
+// A new user's first mistake: starting the program where its files are not.
+static std::string MissingStartUpFileHint() {
+  std::string folder = StartUpFilesFolder();
+  return " (in " + CurrentFolder() +
+         "). veltor works on the files of the folder it starts in: copy the start-up files PT1.BMP, "
+         "TORUS.BMP and KOR1.MAP there from " +
+         (folder.empty() ? "the share/veltor folder of its installation" : folder) +
+         ", or start it with scripts/run.sh from the source tree, which runs it in build/work.";
+}
+
+static ProgramEnd StartUpFailed(const ProgramStop& stop) {
+  std::string message = stop.Message;
+  if (stop.Code == ErrorFileNotFound) message += MissingStartUpFileHint();
+  return {stop.Code, message, false};
+}
+
 // A refusal leaves whatever action was running: graphics closed, files closed by
 // their own unwinding, the reason on the text screen, one key, then the menu.
 static void ShowRefusal(const Refusal& refusal);
@@ -48,7 +80,10 @@ ProgramEnd RunVeltor() {
     try {
       StartUp();
     } catch (const Refusal& refusal) {
-      return {1, "veltor: " + refusal.Message};
+      return {1, "veltor: " + refusal.Message, false};
+    } catch (const ProgramStop& stop) {
+      if (Graphics.Open) CloseGraphics();
+      return StartUpFailed(stop);
     }
     QuitRequested = false;
     while (!QuitRequested) {

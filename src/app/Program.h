@@ -5,11 +5,16 @@
 struct ProgramEnd {
   int Code;             // the exit code
   std::string Message;  // for standard error once the screen is restored; may be empty
+  bool StartedUp = true;  // false: it ended before the first menu, with no screen to show
 };
 
 // Runs the whole program on the devices the front end has installed. Every stop
 // (Q, a run-time error, the quiet end, the input ending) comes back here.
 ProgramEnd RunVeltor();
+
+// The folder holding the start-up files beside the program (installed, or made by
+// the build), "" when there is none.
+std::string StartUpFilesFolder();
 
 void StartUp();
 void ReadPatternHeader();

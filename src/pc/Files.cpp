@@ -327,3 +327,16 @@ std::vector<std::string> FindFiles(std::string_view mask) {
   closedir(dir);
   return names;
 }
+
+std::string CurrentFolder() {
+  char path[4096];
+  return getcwd(path, sizeof path) ? path : ".";
+}
+
+std::string ProgramFolder() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "";
+  std::string program(path, static_cast<size_t>(length));
+  return program.substr(0, program.rfind('/'));
+}

@@ -85,3 +85,7 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 // Every entry of the current directory that matches, hidden ones and folders
 // included, in the order the directory gives them, in code page 437.
 std::vector<std::string> FindFiles(std::string_view mask);
+
+// The folder the program runs in, and the one its executable lies in ("" when unknown).
+std::string CurrentFolder();
+std::string ProgramFolder();

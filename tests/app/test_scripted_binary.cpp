@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -14,9 +15,9 @@ class ScriptedBinaryTest : public WorkFolderTest {
     int Code;
     std::string Out, Err;
   };
-  Result Run(const std::string& keys) {
+  Result Run(const std::string& keys, const std::string& arguments = "") {
     WriteFileBytes("keys.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
-    std::string command = std::string(VELTOR_BINARY) + " < keys.txt > out.txt 2> err.txt";
+    std::string command = std::string(VELTOR_BINARY) + " " + arguments + " < keys.txt > out.txt 2> err.txt";
     int status = std::system(command.c_str());
     auto text = [](const char* name) {
       std::vector<uint8_t> bytes = ReadFileBytes(name);
@@ -43,10 +44,14 @@ TEST_F(ScriptedBinaryTest, QuitPrintsTheMenuAndEndsWithZero) {
 }
 
 TEST_F(ScriptedBinaryTest, RunTimeErrorsAndInputRunningOut) {
+  // No screen was ever drawn: only the error, naming the folder and where the start-up files are.
   Result missing = Run("q");
   EXPECT_EQ(missing.Code, 2);
   EXPECT_EQ(missing.Err.rfind("Runtime error 2", 0), 0u);
-  EXPECT_EQ(CountLines(missing.Out), 25);
+  EXPECT_NE(missing.Err.find("(in " + std::filesystem::current_path().string() + ")"), std::string::npos);
+  EXPECT_NE(missing.Err.find("scripts/run.sh"), std::string::npos);
+  EXPECT_EQ(CountLines(missing.Err), 1);
+  EXPECT_EQ(missing.Out, "");
 
   WriteFileBytes("PT1.BMP", std::vector<uint8_t>(20, 'B'));
   EXPECT_EQ(Run("q").Code, 100);
@@ -61,4 +66,23 @@ TEST_F(ScriptedBinaryTest, RunTimeErrorsAndInputRunningOut) {
   EXPECT_EQ(ranOut.Code, 3);
   EXPECT_FALSE(ranOut.Err.empty());
   EXPECT_NE(ranOut.Out.find("Set Z-Scale (0..2):"), std::string::npos);
+}
+
+TEST_F(ScriptedBinaryTest, HelpAndVersionAnswerAtOnceOtherArgumentsAreIgnored) {
+  WritePatternFile("PT1.BMP", 100);
+  struct Case {
+    const char* Arguments;
+    const char* Shows;  // on standard output
+  } cases[] = {{"--help", "The manual: man veltor, and VELTOR.DOC"},
+               {"--version", "veltor 1.0\n"},
+               {"somefile --help", "Keys at the main menu"},
+               {"-x TORUS.BMP", "See the file VELTOR.DOC for more information"}};  // the menu, as without
+  for (const Case& c : cases) {
+    Result r = Run("q", c.Arguments);
+    EXPECT_EQ(r.Code, 0) << c.Arguments;
+    EXPECT_NE(r.Out.find(c.Shows), std::string::npos) << c.Arguments << ":\n" << r.Out;
+    EXPECT_EQ(r.Err, "") << c.Arguments;
+  }
+  // The help is one screen.
+  EXPECT_LE(CountLines(Run("", "--help").Out), 24);
 }

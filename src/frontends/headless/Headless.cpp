@@ -121,7 +121,7 @@ int HeadlessMain() {
   Device = DeviceHooks{Nothing, StandardInputKeys, Nothing, NoTone, Nothing, RealDelay, NoSwitch};
   TsReset();
   ProgramEnd end = RunVeltor();
-  PrintTextScreen(stdout);
+  if (end.StartedUp) PrintTextScreen(stdout);
   if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
   return end.Code;
 }

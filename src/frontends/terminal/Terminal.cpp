@@ -258,8 +258,11 @@ int TerminalMain() {
   InstallHooks();
   TsReset();
   ProgramEnd end = RunVeltor();
-  TerminalPresent();
-  LeaveScreen();
+  // A start that failed leaves the terminal as it was, with only the message below.
+  if (end.StartedUp) {
+    TerminalPresent();
+    LeaveScreen();
+  }
   RunUndoSteps();
   SoundClose();
   ReleasePictureCanvas();
