@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "engine/HideImage.h"
 #include "frontends/headless/Headless.h"

@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "frontends/headless/Headless.h"
 #include "frontends/terminal/TerminalParts.h"

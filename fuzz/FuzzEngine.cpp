@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "engine/HideImage.h"
 #include "frontends/headless/Headless.h"
 #include "graphics/Graphics.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "frontends/headless/Headless.h"
 #include "graphics/Graphics.h"
@@ -41,7 +41,6 @@ static void ReadAlternately(const char* path) {
   ReadBitmapHeaders(first, header);
   first.Seek(header.File.bfOffBits);
   second.Seek(header.File.bfOffBits);
-  ResetRowReader();
   for (int row = 0; row < AlternateRows; ++row) {
     if (first.AtEnd()) first.Seek(header.File.bfOffBits);
     ReadPixelRow(first, header.Info);

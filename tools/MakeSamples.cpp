@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "pc/Files.h"
 #include "pc/Random.h"

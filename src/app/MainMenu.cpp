@@ -1,8 +1,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Console.h"
-#include "app/Globals.h"
+#include "shared/Console.h"
+#include "bmp/BmpFile.h"
+#include "shared/Globals.h"
 #include "app/Program.h"
 #include "app/Prompts.h"
 #include "engine/HideImage.h"

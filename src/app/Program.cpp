@@ -2,14 +2,15 @@
 
 #include <filesystem>
 
-#include "app/Globals.h"
+#include "bmp/BmpFile.h"
+#include "shared/Globals.h"
 #include "graphics/Graphics.h"
 #include "pc/Files.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Random.h"
 #include "pc/RunError.h"
 #include "pc/TextScreen.h"
-#include "app/Console.h"
+#include "shared/Console.h"
 
 void ReadPatternHeader() {
   BitmapHeader header;

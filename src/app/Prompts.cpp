@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/Console.h"
-#include "app/Globals.h"
+#include "shared/Console.h"
+#include "shared/Globals.h"
 #include "app/Program.h"
 #include "pc/Files.h"
 #include "pc/RunError.h"

@@ -12,39 +12,8 @@
 #include <cstdint>
 
 #include "pc/Files.h"
+#include "shared/BitmapHeader.h"
 
-struct BitmapFileHeader {
-  uint16_t bfType;
-  int32_t bfSize;
-  uint16_t bfReserved1;
-  uint16_t bfReserved2;
-  int32_t bfOffBits;
-};
-
-struct BitmapInfoHeader {
-  int32_t biSize;
-  int32_t biWidth;
-  int32_t biHeight;
-  uint16_t biPlanes;
-  uint16_t biBitCount;
-  int32_t biCompression;
-  int32_t biSizeImage;
-  int32_t biXPelsPerMeter;
-  int32_t biYPelsPerMeter;
-  int32_t biClrUsed;
-  int32_t biClrImportant;
-};
-
-struct BitmapHeader {
-  BitmapFileHeader File;
-  BitmapInfoHeader Info;
-};
-
-constexpr int FileHeaderSize = 14;
-constexpr int InfoHeaderSize = 40;
-constexpr int BitmapHeadersSize = FileHeaderSize + InfoHeaderSize;
-constexpr uint16_t BitmapSignature = 19778;  // "BM"
-constexpr int GeneratedOffBits = 1078;
 
 void DecodeBitmapHeaders(const uint8_t bytes[BitmapHeadersSize], BitmapHeader& header);
 void EncodeBitmapHeaders(const BitmapHeader& header, uint8_t bytes[BitmapHeadersSize]);
@@ -61,7 +30,6 @@ void WritePaletteBlock(ByteFile& file, int count);
 
 // The next stored row of an 8-bit file into RowBuffer, uncompressed or RLE8.
 void ReadPixelRow(ByteFile& file, BitmapInfoHeader info);
-void ResetRowReader();  // forgets any rows an RLE8 delta left pending (tests, and a new file)
 // Refuses, naming the file, what ReadPixelRow would refuse from the header alone (a
 // compression beyond 16 bits, an uncompressed width outside 0..2048), so that a
 // caller can refuse before it opens graphics or creates a file.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "graphics/Graphics.h"
 #include "pc/Device.h"
@@ -33,7 +33,6 @@ static void DrawRow(int16_t y, int32_t width) {
 }
 
 void ShowPicture(const char* name) {
-  ResetRowReader();  // a new file owes no rows from an earlier one
   ByteFile file = ByteFile::OpenRead(name);
   ReadBitmapHeaders(file, ImageHeader);
   CheckPicture(ImageHeader, name);

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
@@ -138,10 +138,8 @@ static void CheckPatternRows(const char* patternName, const BitmapHeader& header
   const RlePairRecord savedPair = RlePair;
   ByteFile file = ByteFile::OpenRead(patternName);
   file.Seek(header.File.bfOffBits);
-  ResetRowReader();
   while (!file.AtEnd()) ReadPixelRow(file, header.Info);
   file.Close();
-  ResetRowReader();
   RlePair = savedPair;
   std::memcpy(RowBuffer, savedRow, sizeof savedRow);
 }
@@ -391,7 +389,6 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   depth.Seek(ImageHeader.File.bfOffBits);
   pattern.Seek(PatternHeader.File.bfOffBits);
   output.Seek(outputHeader.File.bfOffBits);
-  ResetRowReader();  // rows the display's file owed belong to that file
   for (int y = RowCount - 1; y >= 0; --y) BuildRow(depth, pattern, output, y);
   depth.Close();
   pattern.Close();

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
-#include "app/Globals.h"
+#include "shared/Console.h"
+#include "shared/Globals.h"
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/TextScreen.h"

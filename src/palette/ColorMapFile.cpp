@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
+#include "shared/Console.h"
 #include "pc/Files.h"
 #include "pc/RunError.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 
 enum class ColorMapStatus { Complete, NotANumber, OutOfRange };
 

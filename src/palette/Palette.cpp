@@ -1,7 +1,7 @@
 #include "palette/Palette.h"
 
-#include "app/Console.h"
-#include "app/Globals.h"
+#include "shared/Console.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "graphics/Graphics.h"
 #include "palette/ColorMapFile.h"

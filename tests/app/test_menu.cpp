@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "pc/TextScreen.h"
-#include "support/TestSupport.h"
+#include "bmp/BmpFile.h"
+#include "support/ProgramSupport.h"
 
 class MenuTest : public WorkFolderTest {
  protected:

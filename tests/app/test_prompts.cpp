@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/Console.h"
-#include "app/Globals.h"
+#include "shared/Console.h"
+#include "shared/Globals.h"
 #include "pc/TextScreen.h"
-#include "support/TestSupport.h"
+#include "support/ProgramSupport.h"
 
 class PromptTest : public WorkFolderTest {
  protected:

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/TestSupport.h"
+#include "support/ProgramSupport.h"
 
 class ScriptedBinaryTest : public WorkFolderTest {
  protected:

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "pc/RunError.h"
 #include "support/TestSupport.h"

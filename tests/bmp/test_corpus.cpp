@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/RunError.h"
+#include "frontends/headless/Headless.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,10 +1,12 @@
-// ReadPixelRow on files that hold only pixel data, so every offset below is an
-// offset into the data. RowBuffer starts filled with Kept before the first call,
-// so entries a row does not reach show as Kept.
+// ReadPixelRow on data alone, so every offset below is an offset into the data:
+// RLE8 rows through the decoder on bytes in memory, uncompressed rows (and the
+// cases where files matter) on files. RowBuffer starts filled with Kept before
+// the first call, so entries a row does not reach show as Kept.
 #include <cstring>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
+#include "bmp/Rle8.h"
 #include "pc/RunError.h"
 #include "support/TestSupport.h"
 
@@ -64,6 +66,9 @@ const RowCase RowCases[] = {
     {"EndOfLineThenEndOfBitmapTakesOneMoreCall", Rle8, 2, {0, 0},
      {0x02, 0x09, 0x00, 0x00, 0x00, 0x01},
      {{{9, 9, K}, 4}, {{9, 9, K}, 6}}, {0, 1}},
+    {"EndOfBitmapInTheMiddleEndsTheRowAndTheNextGoesOn", Rle8, 4, {0, 0},
+     {0x02, 0x05, 0x00, 0x01, 0x02, 0x07, 0x00, 0x00},
+     {{{5, 5, K}, 4}, {{7, 7, K}, 8}}, {0, 0}},
     {"EndOfBitmapRightAfterTheLastRun", Rle8, 2, {0, 0},
      {0x01, 0x03, 0x01, 0x04, 0x00, 0x01},
      {{{3, 4, K}, 6}}, {0, 1}},
@@ -114,14 +119,25 @@ class RowReaderCases : public RowReaderTest, public ::testing::WithParamInterfac
 
 TEST_P(RowReaderCases, FillsRowBufferAndMovesToTheNextRow) {
   const RowCase& c = GetParam();
-  WriteFileBytes(DataName, c.Data);
   RlePair = c.PairBefore;
-  ByteFile file = ByteFile::OpenRead(DataName);
-  for (size_t call = 0; call < c.Calls.size(); ++call) {
-    SCOPED_TRACE("call " + std::to_string(call + 1));
-    ReadPixelRow(file, Info(c.Compression, c.Width));
-    EXPECT_EQ(RowPrefix(c.Calls[call].Row.size()), c.Calls[call].Row);
-    EXPECT_EQ(file.Position(), c.Calls[call].Position);
+  if (c.Compression == Rle8) {
+    Rle8Bytes bytes;
+    bytes.Data = c.Data;
+    for (size_t call = 0; call < c.Calls.size(); ++call) {
+      SCOPED_TRACE("call " + std::to_string(call + 1));
+      DecodeRle8Row(bytes, c.Width);
+      EXPECT_EQ(RowPrefix(c.Calls[call].Row.size()), c.Calls[call].Row);
+      EXPECT_EQ(bytes.Position(), c.Calls[call].Position);
+    }
+  } else {
+    WriteFileBytes(DataName, c.Data);
+    ByteFile file = ByteFile::OpenRead(DataName);
+    for (size_t call = 0; call < c.Calls.size(); ++call) {
+      SCOPED_TRACE("call " + std::to_string(call + 1));
+      ReadPixelRow(file, Info(c.Compression, c.Width));
+      EXPECT_EQ(RowPrefix(c.Calls[call].Row.size()), c.Calls[call].Row);
+      EXPECT_EQ(file.Position(), c.Calls[call].Position);
+    }
   }
   EXPECT_EQ(RlePair.Count, c.PairAfter.Count);
   EXPECT_EQ(RlePair.Value, c.PairAfter.Value);
@@ -247,7 +263,6 @@ TEST_F(RowReaderTest, KeptPairCarriesOverToTheNextFile) {
     ReadPixelRow(first, Info(Rle8, 2));
   }
   std::memset(RowBuffer, Kept, sizeof RowBuffer);
-  ResetRowReader();  // as every reading operation does before its first row: the pair stays
   ByteFile second = ByteFile::OpenRead("B.BMP");
   ReadPixelRow(second, Info(Rle8, 4));
   EXPECT_EQ(RowPrefix(3), (std::vector<uint8_t>{5, 5, Kept}));
@@ -275,16 +290,19 @@ TEST_F(RowReaderTest, OwedRowsStayWithTheirFileWhenTwoFilesAlternate) {
   }
 }
 
-TEST_F(RowReaderTest, OwedRowsAreForgottenWhenTheFileMovesOrTheReaderIsReset) {
+TEST_F(RowReaderTest, OwedRowsAreForgottenWhenTheFileMovesOrIsOpenedAgain) {
   WriteFileBytes("DEPTH.BMP", DeltaRows);
   ByteFile depth = ByteFile::OpenRead("DEPTH.BMP");
   ReadPixelRow(depth, Info(Rle8, 2));
   depth.Seek(0);  // rewound to its pixel data, as the pattern file is
   ReadPixelRow(depth, Info(Rle8, 2));
   EXPECT_EQ(RowPrefix(2), (std::vector<uint8_t>{5, 0})) << "read from the start again, not an owed row";
-  ResetRowReader();
+  const int64_t afterDelta = depth.Position();
+  depth.Close();
+  ByteFile again = ByteFile::OpenRead("DEPTH.BMP");
+  again.Seek(afterDelta);
   std::memset(RowBuffer, Kept, sizeof RowBuffer);
-  ReadPixelRow(depth, Info(Rle8, 2));
+  ReadPixelRow(again, Info(Rle8, 2));
   EXPECT_EQ(RowPrefix(2), (std::vector<uint8_t>{6, Kept})) << "the data after the delta, from column 0";
 }
 

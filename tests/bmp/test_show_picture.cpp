@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/RunError.h"
+#include "frontends/headless/Headless.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "engine/HideImage.h"
 #include "pc/GraphicsKernel.h"
 
@@ -69,12 +69,3 @@ Row ScreenPixels(int y, int width) {
   return row;
 }
 
-bool RunCommand(const std::string& command, std::string& output) {
-  output.clear();
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return false;
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  return pclose(pipe) == 0;
-}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/headless/Headless.h"
 #include "support/TestSupport.h"
 
 using Row = std::vector<uint8_t>;
@@ -43,5 +44,3 @@ Row StoredRow(const std::vector<uint8_t>& file, int width, int k);
 Row PadBytes(const std::vector<uint8_t>& file, int width, int k);
 // Screen row y of the graphics screen, columns 0..width-1.
 Row ScreenPixels(int y, int width);
-// Standard output of a shell command (ImageMagick), and whether it ran cleanly.
-bool RunCommand(const std::string& command, std::string& output);

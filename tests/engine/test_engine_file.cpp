@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "engine/HideImage.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/RunError.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "engine/HideImage.h"
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
@@ -232,14 +232,18 @@ TEST_F(EngineRowTest, TrialDecodingOfAnRlePatternLeavesTheRowBufferForTheFirstTi
 
 TEST_F(EngineRowTest, ShortPatternStartsAgainFromItsFirstRow) {
   const std::vector<Row> patternRows = {{1, 2, 3, 4}, {5, 6, 7, 8}};
-  WriteFileBytes(PatternName, StoredBmp8(patternRows));
-  std::vector<Row> depthRows(5, Constant(6, 9));
-  WriteFileBytes(DepthName, StoredBmp8(depthRows));
-  RunHide({"LTR", "NORMAL", 0.0, 4});
-  const std::vector<uint8_t> out = ReadFileBytes(OutputName);
-  for (int k = 0; k < 5; ++k) {
-    const Row& p = patternRows[k % 2];
-    EXPECT_EQ(StoredRow(out, 6, k), (Row{p[2], p[3], p[0], p[1], p[2], p[3]})) << "row " << k;
+  // With a gap after the palette the rewind must go to the file's own pixel offset.
+  for (int32_t offBits : {-1, 1078 + 12}) {
+    SCOPED_TRACE("pixel offset " + std::to_string(offBits));
+    WriteFileBytes(PatternName, StoredBmp8(patternRows, 256, offBits));
+    std::vector<Row> depthRows(5, Constant(6, 9));
+    WriteFileBytes(DepthName, StoredBmp8(depthRows));
+    RunHide({"LTR", "NORMAL", 0.0, 4});
+    const std::vector<uint8_t> out = ReadFileBytes(OutputName);
+    for (int k = 0; k < 5; ++k) {
+      const Row& p = patternRows[k % 2];
+      EXPECT_EQ(StoredRow(out, 6, k), (Row{p[2], p[3], p[0], p[1], p[2], p[3]})) << "row " << k;
+    }
   }
 }
 

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "graphics/Graphics.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/RunError.h"
+#include "frontends/headless/Headless.h"
 #include "support/TestSupport.h"
 
 class VideoModeTest : public WorkFolderTest {};

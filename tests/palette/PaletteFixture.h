@@ -7,8 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "pc/GraphicsKernel.h"
+#include "frontends/headless/Headless.h"
 #include "support/TestSupport.h"
 
 using Rgb = std::array<int, 3>;

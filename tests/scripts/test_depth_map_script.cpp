@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
+#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
-#include "support/TestSupport.h"
+#include "support/ProgramSupport.h"
 
 namespace {
 
@@ -59,7 +59,6 @@ DepthMap ReadDepthMap(const std::string& name) {
   ByteFile file = ByteFile::OpenRead(name);
   ReadBitmapHeaders(file, map.Header);
   file.Seek(map.Header.File.bfOffBits);
-  ResetRowReader();
   for (int k = 0; k < map.Header.Info.biHeight; ++k) {
     ReadPixelRow(file, map.Header.Info);
     map.Rows.insert(map.Rows.begin(), std::vector<uint8_t>(RowBuffer, RowBuffer + map.Header.Info.biWidth));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -21,10 +22,34 @@ void WorkFolderTest::TearDown() {
   std::filesystem::remove_all(Folder);
 }
 
-ProgramEnd RunScript(const std::string& script, std::function<void()> observer) {
-  HeadlessStart(script, std::move(observer));
-  ProgramEnd end = RunVeltor();
-  return end;
+ProgramStop StopOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ProgramStop& stop) {
+    return stop;
+  }
+  ADD_FAILURE() << "the program did not stop";
+  return ProgramStop{-1, ""};
+}
+
+Refusal RefusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Refusal& refusal) {
+    return refusal;
+  }
+  ADD_FAILURE() << "nothing was refused";
+  return Refusal{};
+}
+
+bool RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+  return pclose(pipe) == 0;
 }
 
 std::string ScreenRow(int row) {

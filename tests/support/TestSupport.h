@@ -1,14 +1,16 @@
-// Helpers the tests share: a fresh working folder per test, scripted runs of the
-// whole program, and small BMP fixtures written byte by byte.
+// Helpers every layer's tests share: a fresh working folder per test, the ends
+// of the normal flow, the text screen, and small BMP fixtures written byte by
+// byte. They use the machine alone; running the whole program is
+// ProgramSupport.h's.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/Program.h"
-#include "frontends/headless/Headless.h"
+#include "pc/RunError.h"
 
 // Runs each test in a new empty folder (removed afterwards) with a fixed seed.
 class WorkFolderTest : public ::testing::Test {
@@ -21,8 +23,14 @@ class WorkFolderTest : public ::testing::Test {
   std::string Previous;
 };
 
-// The whole program on a script of key bytes.
-ProgramEnd RunScript(const std::string& script, std::function<void()> observer = nullptr);
+// The stop that action ends the program with; a test failure, and code -1, when
+// it returns instead.
+ProgramStop StopOf(const std::function<void()>& action);
+// The refusal action gives; a test failure, and no message, when it gives none.
+Refusal RefusalOf(const std::function<void()>& action);
+
+// A command's standard output; false when it cannot run or fails.
+bool RunCommand(const std::string& command, std::string& output);
 
 // Row 1..25 of the text screen, trailing blanks trimmed.
 std::string ScreenRow(int row);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/TestSupport.h"
+#include "support/ProgramSupport.h"
 
 class HeadlessEnds : public WorkFolderTest {
  protected:

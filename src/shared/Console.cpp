@@ -1,4 +1,4 @@
-#include "app/Console.h"
+#include "shared/Console.h"
 
 #include <cctype>
 #include <cerrno>

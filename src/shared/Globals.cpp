@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "shared/Globals.h"
 
 #include <cstring>
 
@@ -20,5 +20,4 @@ void ResetGlobals() {
   std::memset(FilePalette, 0, sizeof FilePalette);
   std::memset(WorkingPalette, 0, sizeof WorkingPalette);
   RlePair = RlePairRecord{};
-  ResetRowReader();
 }

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
-#include "app/Globals.h"
+#include "engine/EngineTestSupport.h"
+#include "support/ProgramSupport.h"
+#include "shared/Globals.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/TextScreen.h"
 

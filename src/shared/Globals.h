@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "bmp/BmpFile.h"
+#include "shared/BitmapHeader.h"
 
 constexpr int NameLength = 12;        // an 8.3 file name
 constexpr int RowBufferSize = 2048;   // the widest row any operation handles

@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-#include "app/Console.h"
+#include "shared/Console.h"
 #include "pc/RunError.h"
 #include "pc/TextScreen.h"
+#include "frontends/headless/Headless.h"
 #include "support/TestSupport.h"
 
 TEST(Console, IntegerTokens) {

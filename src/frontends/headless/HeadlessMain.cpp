@@ -1,0 +1,75 @@
+// The real binary when standard input is not a terminal: keys from standard
+// input, the final text screen printed at the end.
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "app/Program.h"
+#include "frontends/headless/Headless.h"
+#include "pc/Device.h"
+#include "pc/Files.h"
+#include "pc/KeyIntake.h"
+#include "pc/Signals.h"
+#include "pc/TextScreen.h"
+
+static void NoSwitch(bool) {}
+
+// Standard input, decoded a key at a time; bytes from PendingStart on are not decoded yet.
+static std::vector<uint8_t> Pending;
+static size_t PendingStart;
+static bool InputEnded;
+
+static bool StandardInputKeys() {
+  for (;;) {
+    TakenKeys taken = KbTakeBytes(Pending.data() + PendingStart, Pending.size() - PendingStart, !InputEnded, 1);
+    PendingStart += taken.Consumed;
+    if (taken.Keys > 0) return true;
+    if (taken.Consumed > 0) continue;
+    if (InputEnded) return false;
+    Pending.erase(Pending.begin(), Pending.begin() + static_cast<long>(PendingStart));
+    PendingStart = 0;
+    uint8_t chunk[4096];
+    ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got > 0)
+      Pending.insert(Pending.end(), chunk, chunk + got);
+    else if (got == 0 || errno != EINTR)
+      InputEnded = true;
+  }
+}
+
+static void RealDelay(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+static void Nothing() {}
+static void NoTone(int) {}
+
+// A scripted run has no terminal to give back: a signal ends it at once, only
+// without leaving a half-written file.
+static void OnFatalSignal(int signal) {
+  RemovePartialFiles();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+static void WatchFatalSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : StopSignals) sigaction(signal, &action, nullptr);
+  for (int signal : CrashSignals) sigaction(signal, &action, nullptr);
+  for (int signal : IgnoredSignals) std::signal(signal, SIG_IGN);
+}
+
+int HeadlessMain() {
+  WatchFatalSignals();
+  Device = DeviceHooks{Nothing, StandardInputKeys, Nothing, NoTone, Nothing, RealDelay, NoSwitch};
+  TsReset();
+  ProgramEnd end = RunVeltor();
+  if (end.StartedUp) PrintTextScreen(stdout);
+  if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
+  return end.Code;
+}
