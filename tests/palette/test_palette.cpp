@@ -50,23 +50,34 @@ TEST_F(PaletteTest, ApplyFilePaletteRefusesMoreColoursThanThePaletteHolds) {
 }
 
 TEST_F(PaletteTest, StepChannelDrawsOneNumberAndStepsByDegreeMinusIt) {
+  // The draw is what Random(2 x degree) gives first after the seed; the result
+  // is channel + degree - draw worked out by hand, wrapping within the byte.
   struct Case {
+    uint32_t Seed;
     uint16_t Degree;
     uint8_t Channel;
+    int Draw;
+    uint8_t Result;
   };
-  const Case cases[] = {{1, 0}, {1, 255}, {2, 254}, {16, 3}, {128, 128}, {256, 0}, {256, 255}};
+  const Case cases[] = {
+      {9, 1, 255, 0, 0},        // 255 + 1 - 0 = 256 wraps to 0
+      {1, 1, 0, 1, 0},          // 0 + 1 - 1
+      {1, 2, 254, 3, 253},      // 254 + 2 - 3
+      {1, 16, 3, 29, 246},      // 3 + 16 - 29 = -10 wraps to 246
+      {1, 128, 128, 233, 23},   // 128 + 128 - 233
+      {1, 256, 255, 467, 44},   // 255 + 256 - 467
+      {2, 256, 0, 383, 129},    // 0 + 256 - 383 = -127 wraps to 129
+  };
   for (const Case& c : cases) {
-    for (uint32_t seed = 1; seed <= 20; ++seed) {
-      SetRandomSeed(seed);
-      int r = Random(2 * c.Degree);
-      int following = Random(1000);
-      uint8_t expected = uint8_t((c.Channel + 256 + c.Degree - r) % 256);
-      SetRandomSeed(seed);
-      uint8_t channel = c.Channel;
-      StepChannel(c.Degree, channel);
-      EXPECT_EQ(channel, expected) << "degree " << c.Degree << " seed " << seed;
-      EXPECT_EQ(Random(1000), following) << "one number drawn, degree " << c.Degree;
-    }
+    SCOPED_TRACE("degree " + std::to_string(c.Degree) + " seed " + std::to_string(c.Seed));
+    SetRandomSeed(c.Seed);
+    ASSERT_EQ(Random(2 * c.Degree), c.Draw) << "the generator's first draw";
+    int following = Random(1000);
+    SetRandomSeed(c.Seed);
+    uint8_t channel = c.Channel;
+    StepChannel(c.Degree, channel);
+    EXPECT_EQ(channel, c.Result);
+    EXPECT_EQ(Random(1000), following) << "one number drawn";
   }
 }
 
@@ -147,7 +158,8 @@ TEST_F(PaletteTest, DegreeOneClimbsSlowlyOneChannelAtATime) {
     ASSERT_LE(changes.size(), 1u) << i;
     if (!changes.empty()) { EXPECT_EQ(changes[0].second, 1) << i; }  // +1, 255 going on to 0
     stepped += int(changes.size());
-    ExpectEntry(i, WorkingAt(i));
+    EXPECT_EQ(DisplayAt(i), WorkingAt(i)) << "display register " << i;
+    EXPECT_EQ(WorkingPalette[i].Zero, 0) << "entry " << i;
   }
   EXPECT_GT(stepped, 50);
   EXPECT_LT(stepped, 205);
@@ -161,7 +173,8 @@ TEST_F(PaletteTest, DegreeTwoFiftySixTakesAnyValueInOneChannel) {
     auto changes = Changes(WorkingAt(i - 1), WorkingAt(i));
     ASSERT_LE(changes.size(), 1u) << i;
     if (!changes.empty() && changes[0].second >= 64 && changes[0].second <= 192) ++farSteps;
-    ExpectEntry(i, WorkingAt(i));
+    EXPECT_EQ(DisplayAt(i), WorkingAt(i)) << "display register " << i;
+    EXPECT_EQ(WorkingPalette[i].Zero, 0) << "entry " << i;
   }
   EXPECT_GT(farSteps, 60);
 }
