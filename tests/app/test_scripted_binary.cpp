@@ -1,9 +1,7 @@
 // The real binary with keys from standard input, as scripts and CI run it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -11,20 +9,8 @@
 
 class ScriptedBinaryTest : public WorkFolderTest {
  protected:
-  struct Result {
-    int Code;
-    std::string Out, Err;
-  };
-  Result Run(const std::string& keys, const std::string& arguments = "") {
-    WriteFileBytes("keys.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
-    std::string command = std::string(VELTOR_BINARY) + " " + arguments + " < keys.txt > out.txt 2> err.txt";
-    int status = std::system(command.c_str());
-    auto text = [](const char* name) {
-      std::vector<uint8_t> bytes = ReadFileBytes(name);
-      return std::string(bytes.begin(), bytes.end());
-    };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text("out.txt"), text("err.txt")};
-  }
+  using Result = BinaryEnd;
+  static Result Run(const std::string& keys, const std::string& arguments = "") { return RunBinary(keys, arguments); }
 };
 
 static int CountLines(const std::string& text) {

@@ -122,10 +122,6 @@ TEST_F(BmpHeaderTest, ShortHeadersAreADiskReadError) {
   WriteFileBytes("SHORT.BMP", std::vector<uint8_t>(53, 0));
   ByteFile file = ByteFile::OpenRead("SHORT.BMP");
   BitmapHeader header;
-  try {
-    ReadBitmapHeaders(file, header);
-    FAIL();
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, 100);
-  }
+  ProgramStop stop = StopOf([&] { ReadBitmapHeaders(file, header); });
+  EXPECT_EQ(stop.Code, 100);
 }

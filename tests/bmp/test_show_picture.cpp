@@ -305,12 +305,8 @@ TEST_P(ShowPictureRefusals, RefusedNamingTheFileBeforeGraphicsOpens) {
   f.BitCount = c.BitCount, f.Width = c.Width, f.Height = c.Height, f.Compression = c.Compression;
   f.Pixels.assign(64, 1);
   WriteFileBytes(PictureName, MakeBmp(f));
-  try {
-    Show(Mode320x200);
-    ADD_FAILURE() << "the picture was shown";
-  } catch (const Refusal& refusal) {
-    EXPECT_NE(refusal.Message.find(PictureName), std::string::npos) << refusal.Message;
-  }
+  Refusal refusal = RefusalOf([&] { Show(Mode320x200); });
+  EXPECT_NE(refusal.Message.find(PictureName), std::string::npos) << refusal.Message;
   EXPECT_FALSE(Graphics.Open);
   EXPECT_EQ(Headless.KeysHandedOut, 0) << "the video mode was asked";
 }
@@ -352,12 +348,8 @@ class ShowPictureStops : public WorkFolderTest, public ::testing::WithParamInter
 TEST_P(ShowPictureStops, StopsWithTheRightCode) {
   const StopCase& c = GetParam();
   WriteFileBytes(PictureName, c.Make());
-  try {
-    Show(Mode320x200);
-    ADD_FAILURE() << "the picture was shown";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, c.Code) << stop.Message;
-  }
+  ProgramStop stop = StopOf([&] { Show(Mode320x200); });
+  EXPECT_EQ(stop.Code, c.Code) << stop.Message;
   EXPECT_EQ(Graphics.Open, c.GraphicsOpen);
 }
 
@@ -365,12 +357,8 @@ INSTANTIATE_TEST_SUITE_P(Display, ShowPictureStops, ::testing::ValuesIn(StopCase
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ShowPictureTest, MissingFileIsRunTimeErrorTwo) {
-  try {
-    Show(Mode320x200, "NOSUCH.BMP");
-    ADD_FAILURE() << "a missing file was shown";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, ErrorFileNotFound);
-  }
+  ProgramStop stop = StopOf([&] { Show(Mode320x200, "NOSUCH.BMP"); });
+  EXPECT_EQ(stop.Code, ErrorFileNotFound);
   EXPECT_FALSE(Graphics.Open);
 }
 

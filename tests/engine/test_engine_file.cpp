@@ -255,12 +255,8 @@ TEST_F(EngineFileTest, DepthMapShortOfRowsStopsAndLeavesThePreviousOutput) {
   const std::vector<uint8_t> previous = {'o', 'l', 'd'};
   WriteFileBytes(OutputName, previous);
   PrepareHide({"LTR", "NORMAL", 0.0, 4});
-  try {
-    Hide();
-    ADD_FAILURE() << "no stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, ErrorDiskRead);
-  }
+  ProgramStop stop = StopOf([&] { Hide(); });
+  EXPECT_EQ(stop.Code, ErrorDiskRead);
   EXPECT_EQ(ReadFileBytes(OutputName), previous);
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{DepthName, OutputName, PatternName}));
   EXPECT_FALSE(Settings.OutputCreated);
@@ -278,12 +274,8 @@ TEST_F(EngineFileTest, MissingFilesStopBeforeTheOutputIsTouched) {
     WriteFileBytes(OutputName, {1, 2, 3});
     bool opened = false;
     PrepareHide({"LTR", "NORMAL", 0.0, 4}, "2\rx", [&] { opened = opened || Graphics.Open; });
-    try {
-      HideImage(c.Depth, c.Pattern, OutputName);
-      ADD_FAILURE() << "no stop";
-    } catch (const ProgramStop& stop) {
-      EXPECT_EQ(stop.Code, ErrorFileNotFound);
-    }
+    ProgramStop stop = StopOf([&] { HideImage(c.Depth, c.Pattern, OutputName); });
+    EXPECT_EQ(stop.Code, ErrorFileNotFound);
     opened = opened || Graphics.Open;
     EXPECT_EQ(opened, c.GraphicsOpened);
     EXPECT_EQ(ReadFileBytes(OutputName), (std::vector<uint8_t>{1, 2, 3}));

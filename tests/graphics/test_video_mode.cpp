@@ -130,12 +130,8 @@ TEST_F(VideoModeTest, AskedAgainAtEveryOpeningAndForAnswersOutsideTheModes) {
 
 TEST_F(VideoModeTest, AnswerThatIsNotANumberIsRunTimeError106) {
   HeadlessStart("x\r");
-  try {
-    OpenGraphics();
-    FAIL();
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, 106);
-  }
+  ProgramStop stop = StopOf([&] { OpenGraphics(); });
+  EXPECT_EQ(stop.Code, 106);
 }
 
 TEST_F(VideoModeTest, BeepIsA550HertzToneOf200Milliseconds) {

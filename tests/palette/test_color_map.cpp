@@ -202,37 +202,25 @@ TEST_F(ColorMapFileTest, ReadFileFillsEntriesWithoutTouchingEitherPalette) {
 }
 
 TEST_F(ColorMapFileTest, AMissingFileStopsWithError2) {
-  try {
-    ApplyColorMap();
-    FAIL() << "no stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, ErrorFileNotFound);
-  }
+  ProgramStop stop = StopOf([&] { ApplyColorMap(); });
+  EXPECT_EQ(stop.Code, ErrorFileNotFound);
   ExpectMarkersFrom(0);
 }
 
 TEST_F(ColorMapFileTest, ABadTokenStopsWithError106NamingTheLine) {
   WriteMap("1 2 3\r\n4 x 6\r\n");
-  try {
-    ApplyColorMap();
-    FAIL() << "no stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, ErrorInvalidNumber);
-    EXPECT_EQ(stop.Message, "Runtime error 106: MAP1.MAP: line 2: invalid numeric format: \"x\"");
-  }
+  ProgramStop stop = StopOf([&] { ApplyColorMap(); });
+  EXPECT_EQ(stop.Code, ErrorInvalidNumber);
+  EXPECT_EQ(stop.Message, "Runtime error 106: MAP1.MAP: line 2: invalid numeric format: \"x\"");
   ExpectMarkersFrom(0);
 }
 
 TEST_F(ColorMapFileTest, AVeryLongBadTokenIsCutInTheMessage) {
   WriteMap(std::string(5000, 'z') + " 1 2\r\n");
-  try {
-    ApplyColorMap();
-    FAIL() << "no stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, ErrorInvalidNumber);
-    EXPECT_LT(stop.Message.size(), 200u);
-    EXPECT_NE(stop.Message.find("\"zzzz"), std::string::npos);
-  }
+  ProgramStop stop = StopOf([&] { ApplyColorMap(); });
+  EXPECT_EQ(stop.Code, ErrorInvalidNumber);
+  EXPECT_LT(stop.Message.size(), 200u);
+  EXPECT_NE(stop.Message.find("\"zzzz"), std::string::npos);
 }
 
 TEST_F(ColorMapFileTest, ARefusalNamesTheNumberAsWritten) {
@@ -250,35 +238,23 @@ TEST_F(ColorMapFileTest, ARefusalNamesTheNumberAsWritten) {
     Start();
     SetText(Settings.ColorMapName, "MAP1.MAP");
     WriteMap(c.Text);
-    try {
-      ApplyColorMap();
-      ADD_FAILURE() << "no refusal";
-    } catch (const Refusal& refusal) {
-      EXPECT_EQ(refusal.Message, c.Message);
-    }
+    Refusal refusal = RefusalOf([&] { ApplyColorMap(); });
+    EXPECT_EQ(refusal.Message, c.Message);
     ExpectMarkersFrom(0);
   }
 }
 
 TEST_F(ColorMapFileTest, AVeryLongNumberIsRefusedAndCutInTheMessage) {
   WriteMap("1 2 " + std::string(5000, '9') + "\r\n");
-  try {
-    ApplyColorMap();
-    FAIL() << "no refusal";
-  } catch (const Refusal& refusal) {
-    EXPECT_LT(refusal.Message.size(), 200u);
-    EXPECT_EQ(refusal.Message.rfind("MAP1.MAP, line 1: 9999", 0), 0u) << refusal.Message;
-  }
+  Refusal refusal = RefusalOf([&] { ApplyColorMap(); });
+  EXPECT_LT(refusal.Message.size(), 200u);
+  EXPECT_EQ(refusal.Message.rfind("MAP1.MAP, line 1: 9999", 0), 0u) << refusal.Message;
   ExpectMarkersFrom(0);
 }
 
 TEST_F(ColorMapFileTest, ANumberAbove255IsRefusedBeforeAnythingIsApplied) {
   WriteMap(Lines(0, 5) + "256 0 0\r\n");
-  try {
-    ApplyColorMap();
-    FAIL() << "no refusal";
-  } catch (const Refusal& refusal) {
-    EXPECT_EQ(refusal.Message, "MAP1.MAP, line 6: 256 is not a colour value 0..255");
-  }
+  Refusal refusal = RefusalOf([&] { ApplyColorMap(); });
+  EXPECT_EQ(refusal.Message, "MAP1.MAP, line 6: 256 is not a colour value 0..255");
   ExpectMarkersFrom(0);  // entries 0..4 were good, but a half-loaded palette is not kept
 }

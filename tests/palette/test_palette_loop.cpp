@@ -115,11 +115,7 @@ TEST_F(PaletteLoopTest, BeepsOnEntryAndAfterEveryKey) {
 
 TEST_F(PaletteLoopTest, AMissingColourMapStopsTheLoop) {
   StartLoop("Mx");
-  try {
-    PaletteChoiceLoop();
-    FAIL() << "no stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, ErrorFileNotFound);
-  }
+  ProgramStop stop = StopOf([&] { PaletteChoiceLoop(); });
+  EXPECT_EQ(stop.Code, ErrorFileNotFound);
   EXPECT_EQ(Beeps(), 1);
 }

@@ -11,15 +11,6 @@
 
 class FilesTest : public WorkFolderTest {};
 
-static int StopCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ProgramStop& stop) {
-    return stop.Code;
-  }
-  return -1;
-}
-
 TEST_F(FilesTest, ReadsWhatWasWrittenAndStopsAtTheEnd) {
   {
     ByteFile out = ByteFile::Create("data.bin");
@@ -39,16 +30,16 @@ TEST_F(FilesTest, ReadsWhatWasWrittenAndStopsAtTheEnd) {
   in.Seek(199999);
   EXPECT_EQ(in.ReadByte(), static_cast<uint8_t>(199999 * 7));
   EXPECT_TRUE(in.AtEnd());
-  EXPECT_EQ(StopCode([&] { in.ReadByte(); }), ErrorDiskRead);
+  EXPECT_EQ(StopOf([&] { in.ReadByte(); }).Code, ErrorDiskRead);
   in.Seek(70000);  // back inside the file after a failed read
   EXPECT_EQ(in.ReadByte(), static_cast<uint8_t>(70000 * 7));
 }
 
 TEST_F(FilesTest, RunTimeErrorsForMissingAndUnwritableFiles) {
-  EXPECT_EQ(StopCode([] { ByteFile::OpenRead("missing.bmp"); }), ErrorFileNotFound);
+  EXPECT_EQ(StopOf([] { ByteFile::OpenRead("missing.bmp"); }).Code, ErrorFileNotFound);
   mkdir("folder.bmp", 0755);
-  EXPECT_EQ(StopCode([] { ByteFile::OpenRead("folder.bmp"); }), ErrorFileNotFound);
-  EXPECT_EQ(StopCode([] { ByteFile::Create("no/such/dir.bmp"); }), ErrorDiskWrite);
+  EXPECT_EQ(StopOf([] { ByteFile::OpenRead("folder.bmp"); }).Code, ErrorFileNotFound);
+  EXPECT_EQ(StopOf([] { ByteFile::Create("no/such/dir.bmp"); }).Code, ErrorDiskWrite);
 }
 
 static bool Refused(const std::function<void()>& action) {
@@ -137,7 +128,7 @@ TEST_F(FilesTest, PipesAndDevicesAreRefusedNotWaitedOn) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PIPE.BMP"});
   mkdir("DIR.BMP", 0755);
-  EXPECT_EQ(StopCode([] { ByteFile::Create("DIR.BMP"); }), ErrorDiskWrite);
+  EXPECT_EQ(StopOf([] { ByteFile::Create("DIR.BMP"); }).Code, ErrorDiskWrite);
 }
 
 TEST_F(FilesTest, NamesMatchWithoutRegardToCase) {

@@ -8,6 +8,7 @@
 #include "pc/KeyIntake.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
+#include "support/TestSupport.h"
 
 static std::vector<int> Queued() {
   std::vector<int> keys;
@@ -50,11 +51,7 @@ TEST(KeyIntake, WholeKeysAreQueuedAndTheStartOfOneIsLeft) {
 TEST(KeyIntake, CtrlCStopsOnceTheKeysBeforeItAreQueued) {
   KbClear();
   const std::string bytes = "a\x03z";
-  try {
-    KbTakeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false);
-    ADD_FAILURE() << "Ctrl-C did not stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, ExitOnInterrupt);
-  }
+  ProgramStop stop = StopOf([&] { KbTakeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false); });
+  EXPECT_EQ(stop.Code, ExitOnInterrupt);
   EXPECT_EQ(Queued(), (std::vector<int>{'a'})) << "nothing after the Ctrl-C is taken";
 }

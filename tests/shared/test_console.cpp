@@ -95,13 +95,9 @@ TEST_F(ConsoleInputTest, EndOfFileKeyBeforeANumberGivesZero) {
 
 TEST_F(ConsoleInputTest, InputThatRunsOutStopsWithCodeThree) {
   HeadlessStart("");
-  try {
-    ReadKey();
-    FAIL();
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, 3);
-    EXPECT_FALSE(stop.Message.empty());
-  }
+  ProgramStop stop = StopOf([&] { ReadKey(); });
+  EXPECT_EQ(stop.Code, 3);
+  EXPECT_FALSE(stop.Message.empty());
 }
 
 TEST_F(ConsoleInputTest, ReadLineEchoesAndCuts) {

@@ -9,9 +9,9 @@ ProgramEnd RunScript(const std::string& script, std::function<void()> observer) 
   return RunVeltor();
 }
 
-BinaryEnd RunBinary(const std::string& keys) {
+BinaryEnd RunBinary(const std::string& keys, const std::string& arguments) {
   WriteFileBytes("keys.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
-  std::string command = std::string(VELTOR_BINARY) + " < keys.txt > out.txt 2> err.txt";
+  std::string command = std::string(VELTOR_BINARY) + " " + arguments + " < keys.txt > out.txt 2> err.txt";
   int status = std::system(command.c_str());
   auto text = [](const char* name) {
     std::vector<uint8_t> bytes = ReadFileBytes(name);

@@ -1,9 +1,7 @@
 // The headless front end: an in-process script must end as the real binary ends
 // on the same keys from standard input, with the same screen and exit code.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "support/ProgramSupport.h"
@@ -19,11 +17,8 @@ class HeadlessEnds : public WorkFolderTest {
     return {end.Code, ScreenText()};
   }
   static End Binary(const std::string& keys) {
-    WriteFileBytes("keys.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
-    std::string command = std::string(VELTOR_BINARY) + " < keys.txt > out.txt 2> err.txt";
-    int status = std::system(command.c_str());
-    std::vector<uint8_t> out = ReadFileBytes("out.txt");
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end())};
+    BinaryEnd end = RunBinary(keys);
+    return {end.Code, end.Out};
   }
 };
 

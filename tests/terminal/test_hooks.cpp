@@ -14,6 +14,7 @@
 #include "pc/GraphicsKernel.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
+#include "support/TestSupport.h"
 #include "pc/TextScreen.h"
 
 // Presents go to a temporary file; Written() gives what came since the last call.
@@ -222,12 +223,8 @@ TEST_F(TerminalKeys, ALoneEscapeIsEscapeOnceNothingFollows) {
 
 TEST_F(TerminalKeys, CtrlCStopsTheProgramWithTheInterruptCode) {
   Type("a\x03");
-  try {
-    TerminalWaitForKeys();
-    ADD_FAILURE() << "Ctrl-C did not stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, 130);
-  }
+  ProgramStop stop = StopOf([&] { TerminalWaitForKeys(); });
+  EXPECT_EQ(stop.Code, 130);
 }
 
 TEST_F(TerminalKeys, TheEndOfInputAfterTheLastKeysIsAHangUp) {
@@ -235,12 +232,8 @@ TEST_F(TerminalKeys, TheEndOfInputAfterTheLastKeysIsAHangUp) {
   EndInput();
   ASSERT_TRUE(TerminalWaitForKeys());
   EXPECT_EQ(Queued(), (std::vector<int>{'x'}));
-  try {
-    TerminalWaitForKeys();
-    ADD_FAILURE() << "the closed terminal did not stop the program";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.Code, 128 + SIGHUP);
-  }
+  ProgramStop stop = StopOf([&] { TerminalWaitForKeys(); });
+  EXPECT_EQ(stop.Code, 128 + SIGHUP);
 }
 
 // More sequences at once than the input buffer holds: none is cut in two.
