@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #include "pc/Device.h"
@@ -11,7 +12,10 @@
 #include "pc/RunError.h"
 #include "pc/TextScreen.h"
 
-constexpr int LineCapacity = 255;  // the longest line the console takes in
+constexpr size_t LineCapacity = 255;  // the longest line the console takes in
+// A number may stand anywhere on its line, so a number line is taken in whole.
+constexpr size_t WholeLine = SIZE_MAX;
+
 constexpr uint8_t KeyBell = 7;
 
 // Right-aligned in width columns; a longer text takes the room it needs, whatever the width.
@@ -35,8 +39,9 @@ uint8_t ReadKey() {
 
 uint8_t UpCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
-// One typed line with echo; backspace edits. The end-of-file key ends the line too.
-static std::string ReadTypedLine(bool& endOfFile) {
+// One typed line with echo, up to capacity characters; backspace edits. The
+// end-of-file key ends the line too.
+static std::string ReadTypedLine(bool& endOfFile, size_t capacity) {
   std::string line;
   endOfFile = false;
   for (;;) {
@@ -54,7 +59,7 @@ static std::string ReadTypedLine(bool& endOfFile) {
       continue;
     }
     // The bell takes no cell on the screen, so it would leave the echo out of step with the line.
-    if (key == KeyNoCharacter || key == KeyEscape || key == KeyBell || line.size() >= LineCapacity) continue;
+    if (key == KeyNoCharacter || key == KeyEscape || key == KeyBell || line.size() >= capacity) continue;
     line.push_back(static_cast<char>(key));
     TsWriteChar(key);
   }
@@ -64,7 +69,7 @@ static std::string ReadTypedLine(bool& endOfFile) {
 
 std::string ReadLine(int maxLength) {
   bool endOfFile;
-  std::string line = ReadTypedLine(endOfFile);
+  std::string line = ReadTypedLine(endOfFile, LineCapacity);
   if (static_cast<int>(line.size()) > maxLength) line.resize(maxLength);
   return line;
 }
@@ -75,7 +80,7 @@ static bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
 static bool ReadToken(std::string& token) {
   for (;;) {
     bool endOfFile;
-    std::string line = ReadTypedLine(endOfFile);
+    std::string line = ReadTypedLine(endOfFile, WholeLine);
     size_t start = 0;
     while (start < line.size() && IsSeparator(line[start])) ++start;
     if (start < line.size()) {

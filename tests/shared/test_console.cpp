@@ -133,3 +133,26 @@ TEST_F(ConsoleInputTest, ReadLineKeepsTheEchoInStepWithTheLine) {
   EXPECT_EQ(ReadLine(12), "ac");
   EXPECT_EQ(ScreenRow(1), "ac");
 }
+
+TEST_F(ConsoleInputTest, ANumberIsFoundWhereverItStartsOnItsLine) {
+  const std::string blanks(260, ' '), zeros(260, '0');
+  struct Case {
+    std::string Typed;
+    bool Real;
+    double Value;
+  } cases[] = {{blanks + "64\r", false, 64},
+               {zeros + "64\r", false, 64},
+               {"\t\x01" + blanks + "$40 and the rest of the line\r", false, 64},
+               {blanks + "\r" + blanks + "\r 12" + blanks + "x\r", false, 12},
+               {blanks + "0.5e1\r", true, 5},
+               {zeros + "1.25\r", true, 1.25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Typed.substr(c.Typed.size() - 12)));
+    HeadlessStart(c.Typed);
+    try {
+      EXPECT_DOUBLE_EQ(c.Real ? ReadReal() : ReadInteger(), c.Value);
+    } catch (const ProgramStop& stop) {
+      ADD_FAILURE() << "still waiting: " << stop.Message;
+    }
+  }
+}
