@@ -20,11 +20,10 @@ void PcSilence() { Device.Silence(); }
 void PcDelay(int milliseconds) { Device.Delay(milliseconds); }
 void PcGraphicsChanged(bool open) { Device.GraphicsChanged(open); }
 
-void PcWaitForKey() {
+void PcWaitForKey(const char* awaited) {
   while (KbEmpty()) {
     Device.Present();
-    if (!Device.WaitForKeys())
-      throw ProgramStop{ExitInputEnded, "veltor: the input ended while a key was awaited"};
+    if (!Device.WaitForKeys()) throw ProgramStop{ExitInputEnded, std::string("veltor: the input ended while ") + awaited};
   }
 }
 

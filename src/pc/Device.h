@@ -22,5 +22,6 @@ void PcSilence();
 void PcDelay(int milliseconds);
 void PcGraphicsChanged(bool open);
 // Waits until a key is queued (presenting the screen first); the input ending is
-// the scripted run's stop with exit code 3.
-void PcWaitForKey();
+// the scripted run's stop with exit code 3, its message saying what was awaited
+// ("a key was awaited", "a number was awaited ...").
+void PcWaitForKey(const char* awaited = "a key was awaited");

@@ -16,6 +16,9 @@ constexpr size_t LineCapacity = 255;  // the longest line the console takes in
 // A number may stand anywhere on its line, so a number line is taken in whole.
 constexpr size_t WholeLine = SIZE_MAX;
 
+// What a scripted run that ends too early was waiting for.
+constexpr const char* AwaitingLine = "a line was awaited (text, then Enter)";
+constexpr const char* AwaitingNumber = "a number was awaited (digits, then Enter)";
 constexpr uint8_t KeyBell = 7;
 
 // Right-aligned in width columns; a longer text takes the room it needs, whatever the width.
@@ -32,20 +35,22 @@ void WriteReal(double value, int width, int decimals) {
   WriteField(text, width);
 }
 
-uint8_t ReadKey() {
-  PcWaitForKey();
+static uint8_t ReadKeyAwaiting(const char* awaited) {
+  PcWaitForKey(awaited);
   return KbPop();
 }
+
+uint8_t ReadKey() { return ReadKeyAwaiting("a key was awaited"); }
 
 uint8_t UpCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 // One typed line with echo, up to capacity characters; backspace edits. The
 // end-of-file key ends the line too.
-static std::string ReadTypedLine(bool& endOfFile, size_t capacity) {
+static std::string ReadTypedLine(bool& endOfFile, size_t capacity, const char* awaited) {
   std::string line;
   endOfFile = false;
   for (;;) {
-    uint8_t key = ReadKey();
+    uint8_t key = ReadKeyAwaiting(awaited);
     if (key == KeyEnter) break;
     if (key == KeyEndOfFile) {
       endOfFile = true;
@@ -69,7 +74,7 @@ static std::string ReadTypedLine(bool& endOfFile, size_t capacity) {
 
 std::string ReadLine(int maxLength) {
   bool endOfFile;
-  std::string line = ReadTypedLine(endOfFile, LineCapacity);
+  std::string line = ReadTypedLine(endOfFile, LineCapacity, AwaitingLine);
   if (static_cast<int>(line.size()) > maxLength) line.resize(maxLength);
   return line;
 }
@@ -80,7 +85,7 @@ static bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
 static bool ReadToken(std::string& token) {
   for (;;) {
     bool endOfFile;
-    std::string line = ReadTypedLine(endOfFile, WholeLine);
+    std::string line = ReadTypedLine(endOfFile, WholeLine, AwaitingNumber);
     size_t start = 0;
     while (start < line.size() && IsSeparator(line[start])) ++start;
     if (start < line.size()) {

@@ -319,3 +319,17 @@ TEST_F(PromptTest, SymmetryAndHideTypePromptTexts) {
     EXPECT_EQ(seen.Column, static_cast<int>(c.Text.size() - c.Text.rfind('\n'))) << c.Script;
   }
 }
+
+TEST_F(PromptTest, AScriptThatEndsTooEarlySaysWhatWasAwaited) {
+  struct Case {
+    const char* Keys;
+    const char* Awaited;
+  } cases[] = {{"", "a key"},     {"s", "a key"},      {"z", "a number"}, {"z1.5", "a number"},
+               {"r\r", "a number"}, {"ci", "a line"}, {"copart", "a line"}};
+  for (const Case& c : cases) {
+    ProgramEnd end = RunScript(c.Keys);
+    EXPECT_EQ(end.Code, 3) << c.Keys;
+    EXPECT_EQ(end.Message.rfind(std::string("veltor: the input ended while ") + c.Awaited + " was awaited", 0), 0u)
+        << c.Keys << ": " << end.Message;
+  }
+}

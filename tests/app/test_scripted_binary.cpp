@@ -50,7 +50,7 @@ TEST_F(ScriptedBinaryTest, RunTimeErrorsAndInputRunningOut) {
 
   Result ranOut = Run("z");
   EXPECT_EQ(ranOut.Code, 3);
-  EXPECT_FALSE(ranOut.Err.empty());
+  EXPECT_NE(ranOut.Err.find("a number was awaited"), std::string::npos) << ranOut.Err;
   EXPECT_NE(ranOut.Out.find("Set Z-Scale (0..2):"), std::string::npos);
 }
 
