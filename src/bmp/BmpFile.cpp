@@ -61,10 +61,38 @@ int32_t PaddedRowSize(int32_t width) {
 }
 
 int PaletteEntryCount(const BitmapHeader& header) {
-  if (header.Info.biBitCount > 8)
-    Refuse("a picture of " + std::to_string(header.Info.biBitCount) +
-           " bits per pixel has more colours than a 256-entry palette holds.");
+  CheckBitCount(header.Info, "the picture");
   return 1 << header.Info.biBitCount;
+}
+
+constexpr int MaxBitCount = 8;  // 256 palette entries
+
+bool BitCountFits(const BitmapInfoHeader& info) { return info.biBitCount <= MaxBitCount; }
+bool WidthFits(const BitmapInfoHeader& info) { return info.biWidth >= 0 && info.biWidth <= RowBufferSize; }
+bool CompressionFits(const BitmapInfoHeader& info) {
+  return info.biCompression >= INT16_MIN && info.biCompression <= INT16_MAX;
+}
+
+void CheckBitCount(const BitmapInfoHeader& info, std::string_view name) {
+  if (!BitCountFits(info))
+    Refuse(std::string(name) + " has " + std::to_string(info.biBitCount) +
+           " bits per pixel, more colours than a 256-entry palette holds.");
+}
+
+void CheckWidth(const BitmapInfoHeader& info, std::string_view name) {
+  if (!WidthFits(info))
+    Refuse(std::string(name) + " is " + std::to_string(info.biWidth) + " pixels wide; rows of 0 to " +
+           std::to_string(RowBufferSize) + " pixels can be used.");
+}
+
+void CheckCompression(const BitmapInfoHeader& info, std::string_view name) {
+  if (!CompressionFits(info))
+    Refuse(std::string(name) + " has an unknown compression (" + std::to_string(info.biCompression) + ").");
+}
+
+void CheckRowLayout(const BitmapInfoHeader& info, std::string_view name) {
+  CheckCompression(info, name);
+  if (info.biCompression == 0) CheckWidth(info, name);
 }
 
 void SetHeaderDefaults() {

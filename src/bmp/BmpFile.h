@@ -19,7 +19,7 @@ void DecodeBitmapHeaders(const uint8_t bytes[BitmapHeadersSize], BitmapHeader& h
 void EncodeBitmapHeaders(const BitmapHeader& header, uint8_t bytes[BitmapHeadersSize]);
 
 int32_t PaddedRowSize(int32_t width);
-// 2^biBitCount; a bit count above 8 does not fit the 256-entry tables and is refused.
+// 2^biBitCount; a bit count above 8 is refused.
 int PaletteEntryCount(const BitmapHeader& header);
 void SetHeaderDefaults();  // ImageHeader as a generated 8-bit uncompressed file
 void ReadBitmapHeaders(ByteFile& file, BitmapHeader& header);
@@ -30,9 +30,18 @@ void WritePaletteBlock(ByteFile& file, int count);
 
 // The next stored row of an 8-bit file into RowBuffer, uncompressed or RLE8.
 void ReadPixelRow(ByteFile& file, BitmapInfoHeader info);
-// Refuses, naming the file, what ReadPixelRow would refuse from the header alone (a
-// compression beyond 16 bits, an uncompressed width outside 0..2048), so that a
-// caller can refuse before it opens graphics or creates a file.
+// The data model's limits on a header, tested here and nowhere else: at most 8
+// bits a pixel (the 256-entry tables), rows of 0..2048 pixels (RowBuffer), a
+// compression that fits 16 bits. The Check routines refuse, naming the file.
+bool BitCountFits(const BitmapInfoHeader& info);
+bool WidthFits(const BitmapInfoHeader& info);
+bool CompressionFits(const BitmapInfoHeader& info);
+void CheckBitCount(const BitmapInfoHeader& info, std::string_view name);
+void CheckWidth(const BitmapInfoHeader& info, std::string_view name);
+void CheckCompression(const BitmapInfoHeader& info, std::string_view name);
+// What ReadPixelRow would refuse from the header alone (a compression beyond 16
+// bits, an uncompressed width outside 0..2048), so that a caller can refuse
+// before it opens graphics or creates a file.
 void CheckRowLayout(const BitmapInfoHeader& info, std::string_view name);
 
 // Draws a BMP file on a newly opened graphics screen; the screen stays open.

@@ -12,19 +12,6 @@
 
 constexpr int16_t Uncompressed = 0;
 constexpr int16_t Rle8 = 1;
-constexpr int MaxUncompressedWidth = RowBufferSize;
-
-void CheckRowLayout(const BitmapInfoHeader& info, std::string_view name) {
-  if (info.biCompression < INT16_MIN || info.biCompression > INT16_MAX)
-    Refuse(std::string(name) + ": compression " + std::to_string(info.biCompression) +
-           " is not a value this program reads.");
-  if (info.biCompression != Uncompressed) return;
-  if (info.biWidth < 0)
-    Refuse(std::string(name) + ": a width of " + std::to_string(info.biWidth) + " pixels is not a picture width.");
-  if (info.biWidth > MaxUncompressedWidth)
-    Refuse(std::string(name) + ": rows " + std::to_string(info.biWidth) +
-           " pixels wide do not fit the 2048-pixel row.");
-}
 
 static void ReadUncompressedRow(ByteFile& file, int32_t width) {
   file.Read(RowBuffer, static_cast<size_t>(width));

@@ -11,14 +11,10 @@
 #include "pc/GraphicsKernel.h"
 #include "pc/RunError.h"
 
-constexpr int MaxBitCount = 8;  // 256 palette entries
-
 // What the display cannot hold is refused before the video-mode question, so the
 // user is not asked for a screen that would show nothing.
 static void CheckPicture(const BitmapHeader& header, const char* name) {
-  if (header.Info.biBitCount > MaxBitCount)
-    Refuse(std::string(name) + ": " + std::to_string(header.Info.biBitCount) +
-           " bits per pixel is more than a 256-colour palette holds.");
+  CheckBitCount(header.Info, name);
   // The screen row counter is 16 bits wide.
   if (header.Info.biHeight < INT16_MIN || header.Info.biHeight > INT16_MAX)
     Refuse(std::string(name) + ": a height of " + std::to_string(header.Info.biHeight) +

@@ -69,11 +69,8 @@ static void CheckBitmap(const char* name, const BitmapHeader& header) {
   if (header.Info.biBitCount != EngineBitCount)
     Refuse(file + " has " + std::to_string(header.Info.biBitCount) +
            " bits per pixel; depth maps and patterns must have 8.");
-  if (header.Info.biWidth < 0 || header.Info.biWidth > RowBufferSize)
-    Refuse(file + " is " + std::to_string(header.Info.biWidth) + " pixels wide; rows of 0 to " +
-           std::to_string(RowBufferSize) + " pixels can be used.");
-  if (header.Info.biCompression < INT16_MIN || header.Info.biCompression > INT16_MAX)
-    Refuse(file + " has an unknown compression (" + std::to_string(header.Info.biCompression) + ").");
+  CheckWidth(header.Info, file);
+  CheckCompression(header.Info, file);
 }
 
 // The output's pixel rows start at or after the end of its palette block.

@@ -1,6 +1,5 @@
 #include "palette/ColorMapFile.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -53,22 +52,6 @@ static int LineAt(const MapCursor& c, size_t position) {
     if (c.Bytes[i] == LineFeed || (c.Bytes[i] == CarriageReturn && (i + 1 >= c.Size || c.Bytes[i + 1] != LineFeed)))
       ++line;
   return line;
-}
-
-// An optional sign, then decimal digits or $ and hexadecimal digits: a number,
-// however many digits it has. One too large for 32 bits is a number all the same,
-// only not a colour.
-static bool IsIntegerToken(std::string_view token) {
-  size_t i = 0;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
-  const bool hex = i < token.size() && token[i] == '$';
-  if (hex) ++i;
-  if (i == token.size()) return false;
-  for (; i < token.size(); ++i) {
-    const auto c = static_cast<unsigned char>(token[i]);
-    if (!(hex ? std::isxdigit(c) : std::isdigit(c))) return false;
-  }
-  return true;
 }
 
 static ColorMapResult Failure(ColorMapStatus status, const MapCursor& c, std::string_view token, int32_t value) {

@@ -106,14 +106,22 @@ static bool Digits(std::string_view text, size_t& i, bool hex) {
   return i > start;
 }
 
-bool ParseInteger(std::string_view token, int32_t& value) {
+bool IsIntegerToken(std::string_view token) {
   size_t i = 0;
-  bool negative = false;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
   bool hex = i < token.size() && token[i] == '$';
   if (hex) ++i;
+  return Digits(token, i, hex) && i == token.size();
+}
+
+bool ParseInteger(std::string_view token, int32_t& value) {
+  if (!IsIntegerToken(token)) return false;
+  size_t i = 0;
+  bool negative = false;
+  if (token[i] == '+' || token[i] == '-') negative = token[i++] == '-';
+  bool hex = token[i] == '$';
+  if (hex) ++i;
   size_t first = i;
-  if (!Digits(token, i, hex) || i != token.size()) return false;
   int64_t magnitude = 0;
   for (size_t k = first; k < token.size(); ++k) {
     int digit = std::isdigit(static_cast<unsigned char>(token[k])) ? token[k] - '0'

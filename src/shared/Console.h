@@ -21,6 +21,9 @@ double ReadReal();
 
 // The same token rules on a text, for tests and fuzzing: false when it is not a number.
 bool ParseInteger(std::string_view token, int32_t& value);
+// The integer grammar alone (a sign, then decimal digits or $ and hexadecimal
+// digits), however many digits: a token too large for 32 bits is still a number.
+bool IsIntegerToken(std::string_view token);
 bool ParseReal(std::string_view token, double& value);
 
 // A value as the 6-byte real stores it: 40-bit significand rounded to nearest,
