@@ -43,6 +43,16 @@ static DecodedKey Unfinished(size_t count, bool moreMayCome) {
   return moreMayCome ? DecodedKey{0, 0} : DecodedKey{count, KeyNoCharacter};
 }
 
+// From the third byte on, a byte from finalLow to 7Eh ends the sequence as its
+// last byte; a lower printable byte continues it; anything else cuts it short.
+static DecodedKey ToFinalByte(const uint8_t* bytes, size_t count, bool moreMayCome, uint8_t finalLow) {
+  for (size_t i = 2; i < count; ++i) {
+    if (bytes[i] >= finalLow && bytes[i] <= 0x7E) return {i + 1, KeyNoCharacter};
+    if (bytes[i] < 0x20 || bytes[i] > 0x7E) return {i, KeyNoCharacter};
+  }
+  return Unfinished(count, moreMayCome);
+}
+
 // Escape, '[', parameters and intermediates (20h..3Fh), then a final byte 40h..7Eh.
 // Any other byte cuts the sequence short: what came before it is the key.
 static DecodedKey ControlSequence(const uint8_t* bytes, size_t count, bool moreMayCome) {
@@ -51,11 +61,7 @@ static DecodedKey ControlSequence(const uint8_t* bytes, size_t count, bool moreM
     if (count == 3) return Unfinished(count, moreMayCome);
     return {bytes[3] >= 0x40 && bytes[3] <= 0x7E ? size_t{4} : size_t{3}, KeyNoCharacter};
   }
-  for (size_t i = 2; i < count; ++i) {
-    if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return {i + 1, KeyNoCharacter};
-    if (bytes[i] < 0x20 || bytes[i] > 0x7E) return {i, KeyNoCharacter};
-  }
-  return Unfinished(count, moreMayCome);
+  return ToFinalByte(bytes, count, moreMayCome, 0x40);
 }
 
 // A control string (device control, operating system command, ...) runs to the
@@ -70,11 +76,7 @@ static DecodedKey ControlString(const uint8_t* bytes, size_t count, bool moreMay
 
 // Escape, intermediates 20h..2Fh, then a final byte 30h..7Eh.
 static DecodedKey IntermediateEscape(const uint8_t* bytes, size_t count, bool moreMayCome) {
-  for (size_t i = 2; i < count; ++i) {
-    if (bytes[i] >= 0x30 && bytes[i] <= 0x7E) return {i + 1, KeyNoCharacter};
-    if (bytes[i] < 0x20 || bytes[i] > 0x2F) return {i, KeyNoCharacter};
-  }
-  return Unfinished(count, moreMayCome);
+  return ToFinalByte(bytes, count, moreMayCome, 0x30);
 }
 
 // Single shifts: one more byte names the key (F1..F4 and the keypad on many terminals).

@@ -162,21 +162,18 @@ bool ParseReal(std::string_view token, double& value) {
   return true;
 }
 
-int32_t ReadInteger() {
+// One typed token read as a number by parse; the end-of-file key before any gives 0.
+template <class Number>
+static Number ReadNumber(bool (*parse)(std::string_view, Number&)) {
   std::string token;
   if (!ReadToken(token)) return 0;
-  int32_t value;
-  if (!ParseInteger(token, value)) RunError(ErrorInvalidNumber, "invalid numeric format: \"" + token + "\"");
+  Number value;
+  if (!parse(token, value)) RunError(ErrorInvalidNumber, "invalid numeric format: \"" + token + "\"");
   return value;
 }
 
-double ReadReal() {
-  std::string token;
-  if (!ReadToken(token)) return 0;
-  double value;
-  if (!ParseReal(token, value)) RunError(ErrorInvalidNumber, "invalid numeric format: \"" + token + "\"");
-  return value;
-}
+int32_t ReadInteger() { return ReadNumber<int32_t>(ParseInteger); }
+double ReadReal() { return ReadNumber<double>(ParseReal); }
 
 bool ToReal48(double value, double& stored) {
   if (value == 0 || std::isnan(value)) {
