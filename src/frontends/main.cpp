@@ -34,7 +34,8 @@ static void PrintHelp() {
       "  G  generate standard files: I, P, O (the same as H) or C\n"
       "  Z  z-scale 0..2   R  repeat scale   S  symmetry   T  type of hide   Q  quit\n"
       "\n"
-      "Your own PNG or JPEG depth map: veltor-depthmap MINE.PNG MINE.BMP\n"
+      "Your own PNG or JPEG depth map: veltor-depthmap MINE.PNG MINE.BMP (installed\n"
+      "beside veltor; scripts/veltor-depthmap in the source tree).\n"
       "The manual: man veltor, and VELTOR.DOC in the folder of the start-up files.\n",
       VELTOR_VERSION, folder.c_str());
 }
