@@ -37,12 +37,13 @@ fail() {
 
 make_samples() { "$SAMPLES" "$WORK" >/dev/null || fail "veltor-samples failed"; }
 
-# Starts veltor in a window of the given size. After it ends, the pane records
-# its exit code and the terminal's modes, then shows a marker line and stays.
+# Starts veltor in a window of the given size, after the shell commands given
+# third, if any. After it ends, the pane records its exit code and the
+# terminal's modes, then shows a marker line and stays.
 start_veltor() {
-  local columns=${1:-100} rows=${2:-30}
+  local columns=${1:-100} rows=${2:-30} before=${3:-}
   tm new-session -d -s "$PANE" -x "$columns" -y "$rows" -c "$WORK" \
-    "TERM=xterm-256color '$VELTOR' 2>'$WORK/stderr'; echo \$? >'$WORK/exit.tmp'; stty -a >'$WORK/stty'; mv '$WORK/exit.tmp' '$WORK/exit'; echo AFTER-VELTOR; sleep 600" ||
+    "$before TERM=xterm-256color '$VELTOR' 2>'$WORK/stderr'; echo \$? >'$WORK/exit.tmp'; stty -a >'$WORK/stty'; mv '$WORK/exit.tmp' '$WORK/exit'; echo AFTER-VELTOR; sleep 600" ||
     fail "tmux did not start"
 }
 
