@@ -2,6 +2,8 @@
 //
 // BM_PictureFrame: one 640 x 480 frame built for the terminal in each kind of
 // output (symbols, sixels, kitty), to a string.
+// BM_SixelFrame: a 640 x 480 sixel frame encoded whole (arg 0; target under 4 ms)
+// and after one changed row (arg 1; target under 0.5 ms).
 // BM_ShowPictureSlowdown: a full ShowPicture of a 2048 x 2048 8-bit file in the
 // 1280 x 1024 mode, once with no presentation and once with the terminal's frame
 // point presenting to /dev/null; counters give both times and their ratio (the
@@ -70,6 +72,32 @@ static void BM_PictureFrame(benchmark::State& state) {
   ReleasePictureCanvas();
 }
 BENCHMARK(BM_PictureFrame)->Arg(PictureSymbols)->Arg(PictureSixels)->Arg(PictureKitty)->Unit(benchmark::kMillisecond);
+
+static void BM_SixelFrame(benchmark::State& state) {
+  bool oneRow = state.range(0) == 1;
+  PcResetDevice();
+  GkReset();
+  OpenGraphicsMode(2);
+  DrawTestPicture();
+  std::string frame;
+  BuildSixelFrame(frame);
+  int row = 0;
+  for (auto _ : state) {
+    frame.clear();
+    if (oneRow)
+      for (int x = 0; x < Graphics.Width; ++x) GkPutPixel(x, row, static_cast<uint8_t>(x + row + 1));
+    else
+      ForgetSixelBands();
+    row = (row + 1) % Graphics.Height;
+    BuildSixelFrame(frame);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["bytes"] = static_cast<double>(frame.size());
+  state.SetLabel(oneRow ? "one changed row" : "whole frame");
+  GkCloseGraph();
+  ReleasePictureCanvas();
+}
+BENCHMARK(BM_SixelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void WriteBigPicture() {
   SetHeaderDefaults();

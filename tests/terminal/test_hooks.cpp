@@ -155,6 +155,35 @@ TEST_F(TerminalHooks, EachPresentIsOneUpdateWithTheCursorHiddenWhileDrawing) {
   }
 }
 
+// A terminal holds back only so much of a synchronized update: kitty's image data
+// goes ahead of the update, which then only shows it; a large sixel frame goes
+// without one; every update begun is ended.
+TEST_F(TerminalHooks, PixelFramesKeepTheUpdateWithinWhatTheTerminalBuffers) {
+  const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l";
+  GkInstallUserDriver("SVGA256", [] { return int16_t{2}; });
+  int16_t driver = GraphicsDetect, mode = 2;
+  GkInitGraph(driver, mode);
+  for (int y = 0; y < Graphics.Height; ++y)
+    for (int x = 0; x < Graphics.Width; ++x) GkPutPixel(x, y, static_cast<uint8_t>(x * 7 + y * 13));
+  for (PictureMode offered : {PictureKitty, PictureSixels}) {
+    TerminalUseOutput(fileno(File), {100, 40, 1000, 800}, offered);
+    TerminalGraphicsChanged(true);
+    TerminalPresent();
+    std::string bytes = Written();
+    ASSERT_GT(bytes.size(), 500000u) << offered;
+    size_t opened = bytes.find(begin);
+    if (offered == PictureKitty) {
+      EXPECT_TRUE(StartsWith(bytes, "\x1b_Ga=t,")) << "the image data first";
+      ASSERT_NE(opened, std::string::npos);
+      EXPECT_TRUE(EndsWith(bytes, end));
+      EXPECT_LT(bytes.size() - opened, 1024u) << "the update only places the image";
+    } else {
+      EXPECT_EQ(opened, std::string::npos) << "too large a sixel frame for an update";
+      EXPECT_EQ(bytes.find(end), std::string::npos) << "no update ended that was not begun";
+    }
+  }
+}
+
 TEST_F(TerminalHooks, KittyImagesAreDeletedWhenTheScreenIsCleared) {
   TerminalUseOutput(fileno(File), {80, 25, 0, 0}, PictureKitty);
   TerminalPresent();

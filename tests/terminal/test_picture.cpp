@@ -129,16 +129,16 @@ TEST_F(PictureFrame, APaletteRegisterChangeShowsInTheNextFrame) {
   EXPECT_EQ(LineColors(after.substr(0, after.find('\r'))).front(), (std::vector<int>{0, 255, 0}));
 }
 
-TEST_F(PictureFrame, PixelFramesCoverWholeCellsAtThePicturesOwnSize) {
-  // 10 x 24 pixel cells: 320 x 200 takes 32 x 9 cells, 320 x 216 pixels.
+TEST_F(PictureFrame, PixelFramesAreThePicturesOwnSizeNeverScaled) {
+  // 10 x 24 pixel cells: a frame padded to whole cells (320 x 216) would be scaled by the terminal.
   const TerminalSize size = {80, 25, 800, 600};
   std::string kitty, sixels;
   BuildPictureFrame(PictureKitty, size, kitty);
   BuildPictureFrame(PictureSixels, size, sixels);
-  EXPECT_EQ(kitty.rfind("\x1b_Ga=d\x1b\\\x1b[H\x1b_G", 0), 0u) << "the last image deleted first";
-  EXPECT_NE(kitty.find("s=320,v=216,c=32,r=9"), std::string::npos) << kitty.substr(0, 80);
+  EXPECT_NE(kitty.find("s=320,v=200,"), std::string::npos) << kitty.substr(0, 80);
+  EXPECT_EQ(kitty.find("c="), std::string::npos) << "no cell count to scale to";
   EXPECT_EQ(sixels.rfind("\x1b[H\x1bP", 0), 0u) << sixels.substr(0, 40);
-  EXPECT_NE(sixels.find("\"1;1;320;216"), std::string::npos) << sixels.substr(0, 80);
+  EXPECT_NE(sixels.find("\"1;1;320;200"), std::string::npos) << sixels.substr(0, 80);
   EXPECT_EQ(sixels.substr(sixels.size() - 2), "\x1b\\");
 }
 

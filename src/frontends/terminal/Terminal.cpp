@@ -38,17 +38,22 @@ static const char KittyDeleteAll[] = "\x1b_Ga=d\x1b\\";
 static const char ShowCursor[] = "\x1b[?25h";
 static const char HideCursor[] = "\x1b[?25l";
 // A present is one synchronized update: terminals that know the mode show it whole,
-// never a cleared screen or half a picture; the others ignore it.
+// never a cleared screen or half a picture; the others ignore it. A terminal
+// holds back only so much of an update (kitty gives up past a few hundred
+// kilobytes and logs the end as unmatched): a larger frame goes without one.
 static const char BeginUpdate[] = "\x1b[?2026h";
 static const char EndUpdate[] = "\x1b[?2026l";
-static const char ResetAttributes[] = "\x1b[?2026l\x1b[0m\x1b[?25h";
+static const char ResetAttributes[] = "\x1b[0m\x1b[?25h";
+constexpr size_t SynchronizedUpdateLimit = 128 * 1024;
 
 static int OutputFd = STDOUT_FILENO;
 static TerminalSize Size = {TextColumns, TextRows, 0, 0};
 static PictureMode Offered = PictureSymbols;
 
 static ShownText Shown;
-static std::string Frame;  // one present's bytes, reused
+static std::string Frame;    // one present's bytes, reused
+static std::string Picture;  // one picture frame's bytes, reused
+static volatile sig_atomic_t UpdateOpen;  // a synchronized update was begun and not yet ended
 static bool TextValid;     // Shown is what the terminal holds
 static bool PictureValid;  // the terminal holds a picture frame, cleared around it
 static bool NoteShown;     // the too-small note is on the terminal
@@ -92,7 +97,12 @@ static void WriteText(const char (&text)[N]) {
   WriteAll(text, N - 1);
 }
 
-static void UndoAttributes() { WriteText(ResetAttributes); }
+// An update cut short (a crash while writing one) is ended; none is ended that was not begun.
+static void UndoAttributes() {
+  if (UpdateOpen) WriteText(EndUpdate);
+  UpdateOpen = 0;
+  WriteText(ResetAttributes);
+}
 static void UndoKittyImages() { WriteText(KittyDeleteAll); }
 
 void TerminalBell() { WriteText("\a"); }
@@ -112,9 +122,17 @@ static void AppendClear() {
 
 static bool TooSmall() { return Size.Columns < TextColumns || Size.Rows < TextRows; }
 
-static void WriteFrame() {
-  Frame += EndUpdate;
-  WriteAll(Frame.data(), Frame.size());
+// Frame holds BeginUpdate from synchronizedFrom on (or none when that is npos).
+static void WriteFrame(size_t synchronizedFrom = 0) {
+  if (synchronizedFrom != std::string::npos) {
+    Frame += EndUpdate;
+    WriteAll(Frame.data(), synchronizedFrom);
+    UpdateOpen = 1;
+    WriteAll(Frame.data() + synchronizedFrom, Frame.size() - synchronizedFrom);
+    UpdateOpen = 0;
+  } else {
+    WriteAll(Frame.data(), Frame.size());
+  }
 }
 
 static void PresentText() {
@@ -139,17 +157,24 @@ static void PresentText() {
   WriteFrame();
 }
 
+// Picture data that shows nothing yet (a kitty image sent ahead) goes before the
+// update, so the update itself stays small.
 static void PresentPicture() {
   if (PictureValid && Graphics.Generation == ShownPictureGeneration) return;
-  Frame.assign(BeginUpdate);
+  Picture.clear();
+  size_t shownFrom = BuildPictureFrame(ChoosePictureMode(Offered, Size, Graphics.Width, Graphics.Height), Size, Picture);
+  bool synchronized = Picture.size() - shownFrom <= SynchronizedUpdateLimit;
+  Frame.assign(Picture, 0, shownFrom);
+  size_t synchronizedFrom = synchronized ? Frame.size() : std::string::npos;
+  if (synchronized) Frame += BeginUpdate;
   if (!PictureValid) {
     Frame += HideCursor;
     AppendClear();
     PictureValid = true;
   }
-  BuildPictureFrame(ChoosePictureMode(Offered, Size, Graphics.Width, Graphics.Height), Size, Frame);
+  Frame.append(Picture, shownFrom);
   ShownPictureGeneration = Graphics.Generation;
-  WriteFrame();
+  WriteFrame(synchronizedFrom);
 }
 
 void TerminalPresent() {
@@ -253,7 +278,10 @@ int TerminalMain() {
   }
   PushUndo(RestoreKeyboard);
   PushUndo(UndoAttributes);
-  TerminalUseOutput(STDOUT_FILENO, QuerySize(), OfferedPictureMode(environ));
+  // The terminal's answers before its name: the database is the fallback.
+  PictureMode offered = OfferedPictureMode(environ);
+  if (isatty(STDOUT_FILENO)) offered = AskTerminal(offered, WriteAll, ReadTerminalWithin, KeepTypedBytes);
+  TerminalUseOutput(STDOUT_FILENO, QuerySize(), offered);
   if (Offered == PictureKitty) PushUndo(UndoKittyImages);
   InstallHooks();
   TsReset();

@@ -1,7 +1,8 @@
-// The graphics screen in the terminal through libchafa: pixels at their true size
-// where the terminal takes kitty or sixel images and the picture fits its window,
-// else coloured block symbols scaled to fit the cell grid. The picture always
-// stands at the top-left corner, as the graphics screen filled the PC's display.
+// The graphics screen in the terminal: pixels at their true size through our own
+// encoders where the terminal takes kitty or sixel images and the picture fits its
+// window, else coloured block symbols scaled to fit the cell grid, through
+// libchafa. The picture always stands at the top-left corner, as the graphics
+// screen filled the PC's display.
 #include <chafa.h>
 
 #include <cstring>
@@ -16,15 +17,12 @@ constexpr int RgbaBytes = 4;
 // Chafa's threads for one frame. One per core (its default) measurably slows the
 // drawing that the frame interrupts, by far more than the frame itself takes.
 constexpr int PictureThreads = 4;
-static const char KittyDeleteAll[] = "\x1b_Ga=d\x1b\\";
 static const char CursorHome[] = "\x1b[H";
 
-// Chafa's sequences for every kind of output, so a frame of any mode can be built
-// (the benchmark builds all three); which kind the real terminal gets is decided apart.
+// Chafa's sequences for symbols in true colour, whatever the terminal is called.
 static ChafaTermInfo* PrintingInfo;
 
 static ChafaCanvas* Canvas;
-static PictureMode CanvasMode;
 static int CanvasColumns, CanvasRows, CanvasCellWidth, CanvasCellHeight;
 
 static std::vector<uint8_t> Rgba;  // the picture through the palette, reused from frame to frame
@@ -39,11 +37,9 @@ static ChafaTermInfo* DetectTerminal(const char* term) {
 static ChafaTermInfo* Printing() {
   if (PrintingInfo) return PrintingInfo;
   PrintingInfo = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
-  for (const char* term : {"xterm-kitty", "foot"}) {
-    ChafaTermInfo* source = DetectTerminal(term);
-    chafa_term_info_supplement(PrintingInfo, source);
-    chafa_term_info_unref(source);
-  }
+  ChafaTermInfo* source = DetectTerminal("xterm-256color");
+  chafa_term_info_supplement(PrintingInfo, source);
+  chafa_term_info_unref(source);
   return PrintingInfo;
 }
 
@@ -87,17 +83,17 @@ void FitSymbolGrid(const TerminalSize& size, int width, int height, int& columns
 void ReleasePictureCanvas() {
   if (Canvas) chafa_canvas_unref(Canvas);
   Canvas = nullptr;
+  ForgetSixelBands();
+  ForgetKittyImage();
 }
 
-static ChafaCanvas* NewCanvas(PictureMode mode, int columns, int rows, int cellWidth, int cellHeight) {
+static ChafaCanvas* NewCanvas(int columns, int rows, int cellWidth, int cellHeight) {
   chafa_set_n_threads(PictureThreads);
   ChafaCanvasConfig* config = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config, columns, rows);
   chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
   chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_pixel_mode(config, mode == PictureKitty    ? CHAFA_PIXEL_MODE_KITTY
-                                             : mode == PictureSixels ? CHAFA_PIXEL_MODE_SIXELS
-                                                                     : CHAFA_PIXEL_MODE_SYMBOLS);
+  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
   ChafaSymbolMap* symbols = chafa_symbol_map_new();
   chafa_symbol_map_add_by_tags(symbols, CHAFA_SYMBOL_TAG_BLOCK);
   chafa_canvas_config_set_symbol_map(config, symbols);
@@ -108,13 +104,13 @@ static ChafaCanvas* NewCanvas(PictureMode mode, int columns, int rows, int cellW
 }
 
 // The canvas is kept while the mode and the grid stay the same: making one is costly.
-static void UseCanvas(PictureMode mode, int columns, int rows, int cellWidth, int cellHeight) {
-  if (Canvas && mode == CanvasMode && columns == CanvasColumns && rows == CanvasRows &&
-      cellWidth == CanvasCellWidth && cellHeight == CanvasCellHeight)
+static void UseCanvas(int columns, int rows, int cellWidth, int cellHeight) {
+  if (Canvas && columns == CanvasColumns && rows == CanvasRows && cellWidth == CanvasCellWidth &&
+      cellHeight == CanvasCellHeight)
     return;
-  ReleasePictureCanvas();
-  Canvas = NewCanvas(mode, columns, rows, cellWidth, cellHeight);
-  CanvasMode = mode, CanvasColumns = columns, CanvasRows = rows;
+  if (Canvas) chafa_canvas_unref(Canvas);
+  Canvas = NewCanvas(columns, rows, cellWidth, cellHeight);
+  CanvasColumns = columns, CanvasRows = rows;
   CanvasCellWidth = cellWidth, CanvasCellHeight = cellHeight;
 }
 
@@ -156,30 +152,31 @@ static void AppendRows(const GString* text, std::string& out) {
   }
 }
 
-void BuildPictureFrame(PictureMode mode, const TerminalSize& size, std::string& out) {
-  if (!Graphics.Open || Graphics.Width <= 0 || Graphics.Height <= 0 || size.Columns < 1 || size.Rows < 1) return;
-  int columns, rows, cellWidth = AssumedCellWidth, cellHeight = AssumedCellHeight;
+static void AppendSymbols(const TerminalSize& size, std::string& out) {
+  int columns, rows;
+  FitSymbolGrid(size, Graphics.Width, Graphics.Height, columns, rows);
+  int cellWidth = AssumedCellWidth, cellHeight = AssumedCellHeight;
+  UseCanvas(columns, rows, cellWidth, cellHeight);
   int width = Graphics.Width, height = Graphics.Height;
-  if (mode == PictureSymbols) {
-    FitSymbolGrid(size, Graphics.Width, Graphics.Height, columns, rows);
-  } else {
-    // Whole cells at the picture's own size: padding it to them keeps every pixel 1:1.
-    cellWidth = KnowsPixels(size) ? size.PixelWidth / size.Columns : AssumedCellWidth;
-    cellHeight = KnowsPixels(size) ? size.PixelHeight / size.Rows : AssumedCellHeight;
-    columns = (Graphics.Width + cellWidth - 1) / cellWidth;
-    rows = (Graphics.Height + cellHeight - 1) / cellHeight;
-    width = columns * cellWidth, height = rows * cellHeight;
-  }
-  UseCanvas(mode, columns, rows, cellWidth, cellHeight);
   ConvertPixels(width, height);
   chafa_canvas_draw_all_pixels(Canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, Rgba.data(), width, height,
                                width * RgbaBytes);
   GString* text = chafa_canvas_print(Canvas, Printing());
-  if (mode == PictureKitty) out += KittyDeleteAll;  // the last frame's image would stay under the new one
   out += CursorHome;
-  if (mode == PictureSymbols)
-    AppendRows(text, out);
-  else
-    out.append(text->str, text->len);
+  AppendRows(text, out);
   g_string_free(text, TRUE);
+}
+
+size_t BuildPictureFrame(PictureMode mode, const TerminalSize& size, std::string& out) {
+  size_t shownFrom = out.size();
+  if (!Graphics.Open || Graphics.Width <= 0 || Graphics.Height <= 0 || size.Columns < 1 || size.Rows < 1)
+    return shownFrom;
+  if (mode == PictureKitty) return BuildKittyFrame(out);
+  if (mode == PictureSixels) {
+    out += CursorHome;
+    BuildSixelFrame(out);
+  } else {
+    AppendSymbols(size, out);
+  }
+  return shownFrom;
 }

@@ -135,6 +135,22 @@ bool TerminalWaitForKeys() {
   }
 }
 
+AnswerRead ReadTerminalWithin(uint8_t* into, size_t room, int milliseconds) {
+  Clock::time_point start = Clock::now();
+  pollfd watched = {STDIN_FILENO, POLLIN, 0};
+  ssize_t got = 0;
+  if (poll(&watched, 1, milliseconds) > 0) got = read(STDIN_FILENO, into, room);
+  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  return {got > 0 ? static_cast<size_t>(got) : 0, static_cast<int>(waited)};
+}
+
+void KeepTypedBytes(const uint8_t* bytes, size_t count) {
+  if (count > PendingCapacity - PendingCount) count = PendingCapacity - PendingCount;
+  std::memcpy(Pending + PendingCount, bytes, count);
+  PendingCount += count;
+  LastArrival = Clock::now();
+}
+
 void WaitMilliseconds(int milliseconds) {
   auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {

@@ -2,6 +2,7 @@
 // the machine's screens into bytes (no I/O), so tests and benchmarks use them
 // without a terminal; Terminal.cpp does the talking to the real one.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,7 +32,7 @@ void BuildSmallTerminalNote(const TerminalSize& size, std::string& out);  // app
 // The last row of the screen that holds anything but blanks, 0 when all is blank.
 int LastUsedRow(const TextScreenState& screen);
 
-// TerminalGraphics.cpp: the graphics screen through libchafa.
+// TerminalGraphics.cpp: the graphics screen as kitty or sixel pixels, else as symbols through libchafa.
 
 enum PictureMode { PictureSymbols, PictureSixels, PictureKitty };
 
@@ -43,9 +44,44 @@ PictureMode ChoosePictureMode(PictureMode offered, const TerminalSize& size, int
 // The cell grid a picture of width x height takes as symbols: as large as fits, aspect kept.
 void FitSymbolGrid(const TerminalSize& size, int width, int height, int& columns, int& rows);
 // The open graphics screen, through its palette, as one frame for the terminal at
-// the top-left corner, appended to out.
-void BuildPictureFrame(PictureMode mode, const TerminalSize& size, std::string& out);
-void ReleasePictureCanvas();
+// the top-left corner, appended to out. Returns where in out the bytes begin that
+// change what the terminal shows: those before only send picture data ahead.
+size_t BuildPictureFrame(PictureMode mode, const TerminalSize& size, std::string& out);
+void ReleasePictureCanvas();  // also forgets what was sent, so the next frame is whole
+
+// TerminalSixel.cpp and TerminalKitty.cpp: our own encoders for exact pixels.
+void BuildSixelFrame(std::string& out);
+void ForgetSixelBands();
+size_t BuildKittyFrame(std::string& out);  // returns where the showing part begins
+void ForgetKittyImage();
+
+// TerminalQuery.cpp: asking the terminal what it shows.
+struct TerminalAnswers {
+  bool DeviceAttributes;  // the primary device attributes came: every answer before them is in
+  bool Sixels;            // they list sixel graphics
+  bool Kitty;             // the kitty graphics query was answered OK
+  int ColorRegisters;     // sixel colour registers; 0 when not told
+};
+// The queries, in the order the answers come: kitty graphics, sixel colour
+// registers, then the device attributes that every terminal answers.
+extern const char TerminalQueries[];
+// One sequence the terminal sent (a whole one, as DecodeKey splits them) noted in
+// answers; false when it is no answer to the queries.
+bool NoteTerminalAnswer(const uint8_t* sequence, size_t length, TerminalAnswers& answers);
+// The best the answers offer: kitty, then sixels with 256 registers or more
+// (or an untold number), else symbols; the database's choice when no answer came.
+PictureMode AnsweredPictureMode(const TerminalAnswers& answers, PictureMode fromDatabase);
+constexpr int AnswerDeadlineMilliseconds = 100;  // the most start-up waits for answers
+struct AnswerRead {
+  size_t Bytes;       // 0: nothing came in the time given
+  int Milliseconds;   // how long the read waited
+};
+// Reads what the terminal sends within the given time.
+using AnswerReader = AnswerRead (*)(uint8_t* into, size_t room, int milliseconds);
+// Sends the queries (through write) and reads the answers within the deadline;
+// bytes that are no answer (keys typed meanwhile) go to keep, in order.
+PictureMode AskTerminal(PictureMode fromDatabase, void (*write)(const char*, size_t), AnswerReader read,
+                        void (*keep)(const uint8_t*, size_t));
 
 // TerminalInput.cpp: raw keys, and the signals that stop the program or redraw it.
 bool StartRawKeyboard();   // false when standard input is no terminal
@@ -54,6 +90,8 @@ void StartSignalWatch();   // the stop signals and SIGWINCH are only recorded
 bool TakeResize();         // a SIGWINCH came since the last call
 void StopOnSignal();       // ProgramStop{128 + signal} once a stopping signal was recorded
 bool TerminalWaitForKeys();
+AnswerRead ReadTerminalWithin(uint8_t* into, size_t room, int milliseconds);
+void KeepTypedBytes(const uint8_t* bytes, size_t count);  // read before the program waits for keys
 void WaitMilliseconds(int milliseconds);  // wakes for signals: a resize redraws, a stop stops
 
 // TerminalSound.cpp: the speaker through the sound card, else the terminal bell.
