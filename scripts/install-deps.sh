@@ -5,7 +5,8 @@
 set -euo pipefail
 
 run_packages=(g++ make cmake pkg-config libchafa-dev libsdl2-dev)
-test_packages=(libgtest-dev libbenchmark-dev imagemagick tmux clang libclang-rt-14-dev)
+# xvfb, xterm, xdotool and kitty: the end-to-end tests of pixels in real terminals.
+test_packages=(libgtest-dev libbenchmark-dev imagemagick tmux clang libclang-rt-14-dev xvfb xterm xdotool kitty)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
