@@ -37,30 +37,37 @@ struct AskCase {
   std::vector<Chunk> Answers;
   PictureMode FromDatabase;
   PictureMode Expected;
+  bool RegistersAsked;
   std::string Kept;
 };
 
 TEST(AskTerminal, TheAnswersChooseThePictureAndTheDatabaseIsTheFallback) {
+  const std::string vt340 = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
   const AskCase cases[] = {
-      {"xterm as a VT340 with 256 registers", {{"\x1b[?1;0;256S\x1b[?63;1;2;4;6;9;15;16;22;28c", 2}},
-       PictureSymbols, PictureSixels, ""},
-      {"kitty", {{"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", 3}}, PictureSymbols, PictureKitty, ""},
-      {"a kitty query refused", {{"\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;c", 3}}, PictureKitty, PictureSymbols, ""},
-      {"sixels with 16 registers", {{"\x1b[?1;0;16S\x1b[?63;4c", 1}}, PictureSixels, PictureSymbols, ""},
-      {"no sixels, though the name says so", {{"\x1b[?1;3S\x1b[?64;1;2;6;9c", 1}}, PictureSixels, PictureSymbols, ""},
-      {"sixels, registers not told", {{"\x1b[?62;4c", 1}}, PictureSymbols, PictureSixels, ""},
-      {"answers in pieces", {{"\x1b[?1;0;2", 10}, {"56S\x1b[?63;", 10}, {"4c", 10}}, PictureSymbols, PictureSixels, ""},
-      {"keys typed before and among the answers", {{"q\x1b[?1;0;256S", 5}, {"\x1b[Ax\x1b[?63;4c", 5}},
-       PictureSymbols, PictureSixels, "q\x1b[Ax"},
-      {"a silent terminal, sixels by name", {}, PictureSixels, PictureSixels, ""},
-      {"a silent terminal, symbols by name", {}, PictureSymbols, PictureSymbols, ""},
+      {"xterm as a VT340 with 256 registers", {{vt340, 2}, {"\x1b[?1;0;256S" + vt340, 2}}, PictureSymbols,
+       PictureSixels, true, ""},
+      {"kitty", {{"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", 3}}, PictureSymbols, PictureKitty, false, ""},
+      {"a kitty query refused", {{"\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;c", 3}}, PictureKitty, PictureSymbols,
+       false, ""},
+      {"sixels with 16 registers", {{"\x1b[?63;4c", 1}, {"\x1b[?1;0;16S\x1b[?63;4c", 1}}, PictureSixels,
+       PictureSymbols, true, ""},
+      {"no sixels, though the name says so", {{"\x1b[?64;1;2;6;9c", 1}}, PictureSixels, PictureSymbols, false, ""},
+      {"sixels, the register query not known", {{"\x1b[?62;4c", 1}, {"\x1b[?1;3;0S\x1b[?62;4c", 1}},
+       PictureSymbols, PictureSixels, true, ""},
+      {"sixels, no register answer in time", {{"\x1b[?62;4c", 1}}, PictureSymbols, PictureSixels, true, ""},
+      {"answers in pieces", {{"\x1b[?63;", 10}, {"4c", 10}, {"\x1b[?1;0;2", 10}, {"56S\x1b[?63;4c", 10}},
+       PictureSymbols, PictureSixels, true, ""},
+      {"keys typed before and among the answers", {{"q\x1b[?63;4c", 5}, {"\x1b[Ax\x1b[?1;0;256S\x1b[?63;4c", 5}},
+       PictureSymbols, PictureSixels, true, "q\x1b[Ax"},
+      {"a silent terminal, sixels by name", {}, PictureSixels, PictureSixels, false, ""},
+      {"a silent terminal, symbols by name", {}, PictureSymbols, PictureSymbols, false, ""},
       {"an answer too slow", {{"\x1b[?6", 40}, {"2;", 40}, {"4", 40}, {"c", 40}}, PictureSymbols, PictureSymbols,
-       "\x1b[?62;"},
+       false, "\x1b[?62;"},
   };
   for (const AskCase& c : cases) {
     Chunks = c.Answers, NextChunk = 0, Waited = 0, Written.clear(), Kept.clear();
     EXPECT_EQ(AskTerminal(c.FromDatabase, WriteQueries, ReadChunk, Keep), c.Expected) << c.Name;
-    EXPECT_EQ(Written, TerminalQueries) << c.Name;
+    EXPECT_EQ(Written, std::string(TerminalQueries) + (c.RegistersAsked ? RegisterQuery : "")) << c.Name;
     EXPECT_LE(Waited, AnswerDeadlineMilliseconds) << c.Name;
     EXPECT_EQ(Kept, c.Kept) << c.Name << ": what goes on as input";
   }

@@ -62,9 +62,10 @@ struct TerminalAnswers {
   bool Kitty;             // the kitty graphics query was answered OK
   int ColorRegisters;     // sixel colour registers; 0 when not told
 };
-// The queries, in the order the answers come: kitty graphics, sixel colour
-// registers, then the device attributes that every terminal answers.
+// The queries: kitty graphics, then the device attributes that every terminal
+// answers; where these list sixels, the number of colour registers after them.
 extern const char TerminalQueries[];
+extern const char RegisterQuery[];
 // One sequence the terminal sent (a whole one, as DecodeKey splits them) noted in
 // answers; false when it is no answer to the queries.
 bool NoteTerminalAnswer(const uint8_t* sequence, size_t length, TerminalAnswers& answers);

@@ -12,9 +12,13 @@ constexpr int SixelAttribute = 4;        // in the device attributes: sixel grap
 constexpr int RegistersNeeded = 256;     // one sixel register per palette register
 constexpr size_t AnswerCapacity = 512;   // more than all the answers together
 
-// A 1 x 1 image that is only checked, never stored (a=q); then XTSMGRAPHICS asking
-// the number of colour registers; then the primary device attributes.
-const char TerminalQueries[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[c";
+// A 1 x 1 image that is only checked, never stored (a=q), then the primary device
+// attributes, which every terminal answers, and answers last.
+const char TerminalQueries[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+// Asked only of a terminal that lists sixels (others may log it as unknown):
+// XTSMGRAPHICS, the number of colour registers, then the attributes again to
+// know that the answer is in.
+const char RegisterQuery[] = "\x1b[?1;1;0S\x1b[c";
 
 // The numbers between "ESC [ ?" and the final byte.
 static int Parameters(const uint8_t* sequence, size_t length, int* values, int capacity) {
@@ -74,13 +78,11 @@ static size_t SortAnswers(const uint8_t* bytes, size_t count, bool moreMayCome, 
   return at;
 }
 
-PictureMode AskTerminal(PictureMode fromDatabase, void (*write)(const char*, size_t), AnswerReader read,
-                        void (*keep)(const uint8_t*, size_t)) {
-  write(TerminalQueries, sizeof TerminalQueries - 1);
-  TerminalAnswers answers = {};
-  uint8_t buffer[AnswerCapacity];
-  size_t pending = 0;
-  for (int left = AnswerDeadlineMilliseconds; left > 0 && !answers.DeviceAttributes;) {
+// Reads answers until the device attributes come or the time left runs out.
+static void ReadAnswers(AnswerReader read, int& left, TerminalAnswers& answers, void (*keep)(const uint8_t*, size_t),
+                        uint8_t* buffer, size_t& pending) {
+  answers.DeviceAttributes = false;
+  while (left > 0 && !answers.DeviceAttributes) {
     AnswerRead got = read(buffer + pending, AnswerCapacity - pending, left);
     left -= got.Milliseconds > 0 ? got.Milliseconds : 1;
     if (got.Bytes == 0) break;
@@ -90,6 +92,22 @@ PictureMode AskTerminal(PictureMode fromDatabase, void (*write)(const char*, siz
     std::memmove(buffer, buffer + used, pending - used);
     pending -= used;
   }
+}
+
+PictureMode AskTerminal(PictureMode fromDatabase, void (*write)(const char*, size_t), AnswerReader read,
+                        void (*keep)(const uint8_t*, size_t)) {
+  TerminalAnswers answers = {};
+  uint8_t buffer[AnswerCapacity];
+  size_t pending = 0;
+  int left = AnswerDeadlineMilliseconds;
+  write(TerminalQueries, sizeof TerminalQueries - 1);
+  ReadAnswers(read, left, answers, keep, buffer, pending);
+  bool answered = answers.DeviceAttributes;
+  if (answered && answers.Sixels && !answers.Kitty) {
+    write(RegisterQuery, sizeof RegisterQuery - 1);
+    ReadAnswers(read, left, answers, keep, buffer, pending);
+  }
+  answers.DeviceAttributes = answered;
   // The start of a sequence still coming goes on as input: should it be a late
   // answer, the key intake drops it whole once the rest is in.
   keep(buffer, pending);
