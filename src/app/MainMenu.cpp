@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "app/Prompts.h"
 #include "engine/HideImage.h"
+#include "generate/Generate.h"
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
 #include "pc/TextScreen.h"
@@ -76,7 +77,8 @@ static const SubMenu ChangeMenu = {"Change File Setting:", PromptInputName, Prom
                                    PromptColorMapName};
 static const SubMenu DisplayMenu = {"Display File On-Screen:", DisplayInput, DisplayPattern, DisplayOutput, NotYet};
 static const SubMenu InfoMenu = {"Information about File:", NotYet, NotYet, InfoOutput, NotYet};
-static const SubMenu GenerateMenu = {"Generate Standard Files:", NotYet, NotYet, HideCurrent, NotYet};
+static const SubMenu GenerateMenu = {"Generate Standard Files:", GenerateDepthMap, GeneratePattern, HideCurrent,
+                                     GenerateColorMap};
 
 static void RunSubMenu(const SubMenu& menu) {
   TsClear();
