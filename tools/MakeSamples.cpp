@@ -1,17 +1,20 @@
 // Makes the start-up files of a working folder: PT1.BMP (a pattern tile of fine
-// random texture), TORUS.BMP (a torus depth map) and KOR1.MAP (a smooth colour
-// map). Fixed seed, so every build makes the same bytes.
+// random texture), TORUS.BMP (the generator's torus in the 640 x 480 mode) and
+// KOR1.MAP (the generator's smooth colour map). Fixed seed, so every build makes
+// the same bytes.
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "shared/Globals.h"
 #include "bmp/BmpFile.h"
+#include "frontends/headless/Headless.h"
+#include "generate/Generate.h"
 #include "pc/Files.h"
 #include "pc/Random.h"
 #include "pc/RunError.h"
+#include "shared/Globals.h"
 
 constexpr uint32_t SampleSeed = 1994;
 
@@ -23,13 +26,6 @@ static void SmoothPalette(double phase) {
       return static_cast<uint8_t>(std::lround(127.5 + 127.5 * std::sin(a * 3 + offset + phase)));
     };
     WorkingPalette[i] = RgbEntry{channel(0), channel(2.1), channel(4.2), 0};
-  }
-}
-
-static void GreyPalette() {
-  for (int i = 0; i < 256; ++i) {
-    auto grey = static_cast<uint8_t>(std::min(255, i * 4));
-    WorkingPalette[i] = RgbEntry{grey, grey, grey, 0};
   }
 }
 
@@ -57,26 +53,11 @@ static void MakePattern() {
   WritePicture("PT1.BMP", 100, 100, [](int, int) { return static_cast<uint8_t>(Random(256)); });
 }
 
-static void MakeTorus() {
-  constexpr int Width = 640, Height = 480;
-  constexpr double Major = 130, Minor = 60, Top = 40;
-  GreyPalette();
-  WritePicture("TORUS.BMP", Width, Height, [&](int x, int y) {
-    double d = std::hypot(x - Width / 2.0, y - Height / 2.0);
-    double t = (d - Major) / Minor;
-    if (std::fabs(t) >= 1) return uint8_t{0};
-    return static_cast<uint8_t>(std::lround(Top * std::sqrt(1 - t * t)));
-  });
-}
-
-static void MakeColorMap() {
-  SmoothPalette(2.3);
-  std::string text;
-  for (const RgbEntry& entry : WorkingPalette)
-    text += std::to_string(entry.Red) + " " + std::to_string(entry.Green) + " " + std::to_string(entry.Blue) + "\r\n";
-  ByteFile file = ByteFile::Create("KOR1.MAP");
-  file.Write(text.data(), text.size());
-  file.Close();
+// A generator run on the keys a user would type, its file then given the sample's name.
+static void RunGenerator(void (*generator)(), const char* keys, const char* made, const char* name) {
+  HeadlessStart(keys);
+  generator();
+  if (std::rename(made, name) != 0) RunError(ErrorDiskWrite, std::string(name) + ": cannot be named");
 }
 
 int main(int argc, char** argv) {
@@ -87,8 +68,8 @@ int main(int argc, char** argv) {
   try {
     SetRandomSeed(SampleSeed);
     MakePattern();
-    MakeTorus();
-    MakeColorMap();
+    RunGenerator(GenerateDepthMap, "2\rTx", DepthMapName, "TORUS.BMP");  // mode 2, Torus, the closing key
+    RunGenerator(GenerateColorMap, "2\r", ColorMapFileName, "KOR1.MAP");
   } catch (const ProgramStop& stop) {
     std::fprintf(stderr, "%s\n", stop.Message.c_str());
     return stop.Code ? stop.Code : 1;
