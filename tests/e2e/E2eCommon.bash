@@ -97,6 +97,19 @@ show_picture() {
   wait_for_picture
 }
 
+# H in mode 2 on a 640 x 480 depth map, the pattern's palette with O, any key,
+# and the menu again.
+hide_with_pattern_palette() {
+  keys h
+  wait_for "Current Picture Size: 640x480x256"
+  type_text 2
+  keys Enter
+  wait_for_picture
+  keys o
+  keys x
+  wait_for_menu
+}
+
 # The terminal's modes as the program found them: echo, canonical input, signals.
 expect_terminal_restored() {
   [ -f "$WORK/stty" ] || fail "no stty record"

@@ -5,15 +5,7 @@ source "$(dirname "$0")/E2eCommon.bash" "$@"
 make_samples
 start_veltor 100 30
 wait_for_menu
-keys h
-wait_for "Current Picture Size: 640x480x256"
-type_text 2
-keys Enter
-
-wait_for_picture
-keys o
-keys x
-wait_for_menu
+hide_with_pattern_palette
 [ -f "$WORK/HIDDEN.BMP" ] || fail "no HIDDEN.BMP"
 size=$(identify -format '%w %h %z' "$WORK/HIDDEN.BMP" 2>&1) || fail "identify: $size"
 [ "$size" = "640 480 8" ] || fail "identify says $size"
