@@ -13,8 +13,9 @@
 #include "pc/TextScreen.h"
 
 constexpr size_t LineCapacity = 255;  // the longest line the console takes in
-// A number may stand anywhere on its line, so a number line is taken in whole.
-constexpr size_t WholeLine = SIZE_MAX;
+// A number may stand anywhere on its line, so a number line is taken in far
+// beyond any screen; the bound only keeps endless input from taking the memory.
+constexpr size_t WholeLine = 1 << 16;
 
 // What a scripted run that ends too early was waiting for.
 constexpr const char* AwaitingLine = "a line was awaited (text, then Enter)";
