@@ -221,6 +221,7 @@ static void TerminalSilence() { SoundSilence(); }
 
 static void TerminalDelay(int milliseconds) {
   TerminalPresent();
+  SoundWait(milliseconds);
   WaitMilliseconds(milliseconds);
 }
 

@@ -97,6 +97,7 @@ void WaitMilliseconds(int milliseconds);  // wakes for signals: a resize redraws
 
 // TerminalSound.cpp: the speaker through the sound card, else the terminal bell.
 void SoundTone(int hertz);
+void SoundWait(int milliseconds);  // the tone goes on for this long
 void SoundSilence();
 void SoundClose();
 

@@ -1,0 +1,17 @@
+// The PC speaker on the sound card, through SDL's audio alone, for every front end
+// that has one. A tone lasts exactly as long as the waits made while it sounds:
+// each wait hands the card that many milliseconds of it, so neither a slow wake-up
+// nor a busy machine lengthens or cuts a beep.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+bool SpeakerTone(int hertz);  // the card opens at the first tone; false when there is none
+void SpeakerWait(int milliseconds);  // the tone sounding now (if any) goes on for this long
+void SpeakerSilence();
+void SpeakerClose();
+int SpeakerRate();  // samples a second of the open card
+
+// Tests: each tone begun appends one entry here, holding every sample of it handed
+// to the card (nullptr stops the record).
+void SpeakerRecordInto(std::vector<std::vector<int16_t>>* tones);

@@ -1,0 +1,227 @@
+// The window front end: the whole PC screen in one SDL window.
+//
+// The active screen (text or graphics) is drawn into a streaming texture of its
+// own size and scaled by whole factors onto the window, so a picture's pixels
+// stay as they are. Presenting happens at every key wait and, during long
+// drawing, at most about 60 times a second; a key wait sleeps in the event queue.
+#include "frontends/window/Window.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/Program.h"
+#include "frontends/speaker/Speaker.h"
+#include "frontends/window/WindowParts.h"
+#include "pc/Device.h"
+#include "pc/KeyDecoder.h"
+#include "pc/Keyboard.h"
+#include "pc/RunError.h"
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto FrameInterval = std::chrono::microseconds(16667);
+constexpr auto BlinkInterval = std::chrono::milliseconds(267);  // the VGA's cursor: 16 frames on, 16 off
+// Rows are drawn in microseconds: the clock and the events are looked at only every so many of them.
+constexpr int FramePointsPerClockCheck = 16;
+constexpr int LargestTextFactor = 2;  // the first window: the text screen at most twice its size
+
+static SDL_Window* Window;
+static SDL_Renderer* Renderer;
+static SDL_Texture* Texture;
+static int TextureWidth, TextureHeight;
+
+static bool ShownGraphics, ShownCursor, MustRedraw = true;
+static uint64_t ShownGeneration;
+static SDL_Rect ShownPlace;
+static bool CursorShown = true;
+static Clock::time_point NextBlink, NextFrameDue;
+static int FramePointsUnchecked;
+
+SDL_Window* WindowHandle() { return Window; }
+SDL_Renderer* WindowRenderer() { return Renderer; }
+
+static bool SizeTexture(int width, int height) {
+  if (Texture && width == TextureWidth && height == TextureHeight) return true;
+  if (Texture) SDL_DestroyTexture(Texture);
+  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  TextureWidth = width, TextureHeight = height;
+  return Texture != nullptr;
+}
+
+static SDL_Rect Place() {
+  int width, height;
+  SDL_GetRendererOutputSize(Renderer, &width, &height);
+  return FitScreen(width, height, TextureWidth, TextureHeight);
+}
+
+static void PresentNow() {
+  const bool graphics = Graphics.Open;
+  if (!SizeTexture(graphics ? Graphics.Width : TextPixelWidth, graphics ? Graphics.Height : TextPixelHeight)) return;
+  void* pixels;
+  int pitch;
+  if (SDL_LockTexture(Texture, nullptr, &pixels, &pitch) != 0) return;
+  if (graphics)
+    DrawGraphicsScreen(Graphics, static_cast<uint32_t*>(pixels), pitch / 4);
+  else
+    DrawTextScreen(TextScreen, CursorShown, static_cast<uint32_t*>(pixels), pitch / 4);
+  SDL_UnlockTexture(Texture);
+  ShownPlace = Place();
+  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+  SDL_RenderClear(Renderer);
+  SDL_RenderCopy(Renderer, Texture, nullptr, &ShownPlace);
+  SDL_RenderPresent(Renderer);
+  ShownGraphics = graphics, ShownCursor = CursorShown, MustRedraw = false;
+  ShownGeneration = graphics ? Graphics.Generation : TextScreen.Generation;
+}
+
+void WindowPresent() {
+  const bool graphics = Graphics.Open;
+  const uint64_t generation = graphics ? Graphics.Generation : TextScreen.Generation;
+  if (!MustRedraw && graphics == ShownGraphics && generation == ShownGeneration &&
+      (graphics || CursorShown == ShownCursor))
+    return;
+  PresentNow();
+}
+
+// What one event does: a key for the program, the full screen, a redraw or the end.
+static void HandleEvent(const SDL_Event& event) {
+  WindowEvent meaning = TranslateEvent(event);
+  switch (meaning.Meaning) {
+    case EventKey: KbPush(meaning.Code); break;
+    case EventText: PushTypedText(event.text.text); break;
+    case EventInterrupt: throw ProgramStop{ExitOnInterrupt, ""};
+    case EventClose: throw ProgramStop{0, ""};  // files are left as a run-time error leaves them
+    case EventFullScreen: {
+      const bool full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      MustRedraw = true;
+      break;
+    }
+    case EventRedraw: MustRedraw = true; break;
+    case EventIgnored: break;
+  }
+}
+
+static void HandlePendingEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+static int MillisecondsUntil(Clock::time_point when) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Sleeps in the event queue until an event comes or the moment passes; the
+// text cursor blinks meanwhile.
+static void WaitForEventUntil(Clock::time_point deadline) {
+  Clock::time_point wake = deadline;
+  if (!Graphics.Open) {
+    if (Clock::now() >= NextBlink) {
+      CursorShown = !CursorShown;
+      NextBlink = Clock::now() + BlinkInterval;
+      WindowPresent();
+    }
+    if (NextBlink < wake) wake = NextBlink;
+  }
+  SDL_Event event;
+  const int timeout = wake == Clock::time_point::max() ? -1 : MillisecondsUntil(wake);  // -1: until an event
+  if (SDL_WaitEventTimeout(&event, timeout)) HandleEvent(event);
+  HandlePendingEvents();
+  if (MustRedraw) WindowPresent();
+}
+
+bool WindowWaitForKeys() {
+  HandlePendingEvents();
+  while (KbEmpty()) WaitForEventUntil(Clock::time_point::max());
+  return true;
+}
+
+void WindowDelay(int milliseconds) {
+  WindowPresent();
+  SpeakerWait(milliseconds);
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (Clock::now() < deadline) WaitForEventUntil(deadline);
+}
+
+void WindowFramePoint() {
+  if (++FramePointsUnchecked < FramePointsPerClockCheck) return;
+  FramePointsUnchecked = 0;
+  HandlePendingEvents();  // keys typed meanwhile wait their turn; a close ends the drawing now
+  Clock::time_point now = Clock::now();
+  if (now < NextFrameDue && !MustRedraw) return;
+  WindowPresent();
+  NextFrameDue = now + FrameInterval;
+}
+
+// A mode larger than the window makes the window grow, as far as the desktop has room.
+static void MakeRoomFor(int width, int height) {
+  if (SDL_GetWindowFlags(Window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
+  int windowWidth, windowHeight;
+  SDL_GetWindowSize(Window, &windowWidth, &windowHeight);
+  if (windowWidth >= width && windowHeight >= height) return;
+  SDL_Rect desktop;
+  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(Window), &desktop) != 0) return;
+  SDL_SetWindowSize(Window, SDL_min(SDL_max(windowWidth, width), desktop.w), SDL_min(SDL_max(windowHeight, height), desktop.h));
+}
+
+void WindowGraphicsChanged(bool open) {
+  if (open) MakeRoomFor(Graphics.Width, Graphics.Height);
+  MustRedraw = true;
+  NextFrameDue = Clock::now() + FrameInterval;
+}
+
+static void WindowTone(int hertz) { SpeakerTone(hertz); }  // silence where there is no sound card
+
+void WindowInstallHooks() {
+  Device = DeviceHooks{WindowPresent, WindowWaitForKeys, WindowFramePoint, WindowTone,
+                       SpeakerSilence, WindowDelay,      WindowGraphicsChanged};
+}
+
+static int FirstTextFactor() {
+  SDL_Rect desktop;
+  if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) return 1;
+  int factor = SDL_min(desktop.w / TextPixelWidth, desktop.h / TextPixelHeight);
+  return SDL_max(1, SDL_min(factor, LargestTextFactor));
+}
+
+bool WindowOpen() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // whole factors, every pixel a block
+  const int factor = FirstTextFactor();
+  Window = SDL_CreateWindow("veltor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, TextPixelWidth * factor,
+                            TextPixelHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (Window) Renderer = SDL_CreateRenderer(Window, -1, 0);
+  if (!Renderer) {
+    WindowClose();
+    return false;
+  }
+  SDL_StartTextInput();
+  MustRedraw = true;
+  CursorShown = true;
+  NextBlink = Clock::now() + BlinkInterval;
+  return true;
+}
+
+void WindowClose() {
+  if (Texture) SDL_DestroyTexture(Texture);
+  if (Renderer) SDL_DestroyRenderer(Renderer);
+  if (Window) SDL_DestroyWindow(Window);
+  Texture = nullptr, Renderer = nullptr, Window = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int WindowMain() {
+  if (!WindowOpen()) {
+    std::fprintf(stderr, "veltor-window: no window can be opened: %s\n", SDL_GetError());
+    return 1;
+  }
+  WindowInstallHooks();
+  TsReset();
+  ProgramEnd end = RunVeltor();
+  SpeakerClose();
+  WindowClose();
+  SDL_Quit();
+  if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
+  return end.Code;
+}

@@ -1,0 +1,66 @@
+// The PC's two screens as pixels for the window: the text screen through our font,
+// the graphics screen through its 256 palette registers.
+#include <algorithm>
+#include <array>
+
+#include "frontends/window/WindowParts.h"
+
+static uint32_t Argb(const uint8_t rgb[3]) {
+  return 0xff000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+}
+
+// The 16 text colours are the first 16 of the graphics screen's default palette.
+uint32_t TextColorArgb(int pcColor) {
+  static const auto Colors = [] {
+    uint8_t palette[256][3];
+    GkDefaultPalette(palette);
+    std::array<uint32_t, 16> colors{};
+    for (int i = 0; i < 16; ++i) colors[i] = Argb(palette[i]);
+    return colors;
+  }();
+  return Colors[pcColor & 15];
+}
+
+static void DrawCell(const TextCell& cell, uint32_t* topLeft, int pitch) {
+  const uint32_t ink = TextColorArgb(cell.Color), paper = TextColorArgb(0);
+  for (int dotRow = 0; dotRow < 8; ++dotRow) {
+    const uint8_t dots = FontRow(cell.Char, dotRow);
+    uint32_t* line = topLeft + 2 * dotRow * pitch;
+    for (int x = 0; x < CellWidth; ++x) line[x] = dots & (0x80 >> x) ? ink : paper;
+    std::copy(line, line + CellWidth, line + pitch);  // each dot row is shown twice
+  }
+}
+
+void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* pixels, int pitch) {
+  for (int row = 0; row < TextRows; ++row)
+    for (int column = 0; column < TextColumns; ++column)
+      DrawCell(screen.Cells[row][column], pixels + row * CellHeight * pitch + column * CellWidth, pitch);
+  if (!cursorShown) return;
+  const int row = screen.CursorRow - 1, column = screen.CursorColumn - 1;
+  const uint32_t ink = TextColorArgb(screen.Cells[row][column].Color);
+  for (int line = CursorTopLine; line < CellHeight; ++line)
+    std::fill_n(pixels + (row * CellHeight + line) * pitch + column * CellWidth, CellWidth, ink);
+}
+
+void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch) {
+  uint32_t colors[256];
+  for (int i = 0; i < 256; ++i) colors[i] = Argb(graphics.Palette[i]);
+  const uint8_t* indexes = graphics.Pixels;
+  for (int y = 0; y < graphics.Height; ++y, pixels += pitch, indexes += graphics.Width)
+    for (int x = 0; x < graphics.Width; ++x) pixels[x] = colors[indexes[x]];
+}
+
+SDL_Rect FitScreen(int outputWidth, int outputHeight, int screenWidth, int screenHeight) {
+  if (outputWidth <= 0 || outputHeight <= 0) return SDL_Rect{0, 0, 0, 0};  // a minimised window
+  int width = screenWidth, height = screenHeight;
+  const int factor = std::min(outputWidth / screenWidth, outputHeight / screenHeight);
+  if (factor >= 1) {
+    width *= factor, height *= factor;
+  } else {
+    // Smaller by a whole divisor: every pixel kept stays one pixel, evenly spaced.
+    const int divisor = std::max((screenWidth + outputWidth - 1) / outputWidth,
+                                 (screenHeight + outputHeight - 1) / outputHeight);
+    width /= divisor, height /= divisor;
+  }
+  return SDL_Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}

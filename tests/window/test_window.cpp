@@ -1,0 +1,274 @@
+// The window front end in SDL's offscreen video driver and dummy audio driver, so
+// no display or sound card is needed: events are pushed into SDL's queue as a
+// desktop would send them, and what the window shows is read back from it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
+#include "frontends/headless/Headless.h"
+#include "frontends/speaker/Speaker.h"
+#include "frontends/window/WindowParts.h"
+#include "pc/Device.h"
+#include "pc/Keyboard.h"
+#include "pc/RunError.h"
+#include "support/TestSupport.h"
+
+// The screens and fitting need no window.
+
+TEST(WindowScreen, TheScreenTakesTheLargestWholeFactorCentredOrAWholeDivisor) {
+  struct Case {
+    int OutputWidth, OutputHeight, ScreenWidth, ScreenHeight;
+    SDL_Rect Expected;
+  } cases[] = {
+      {1280, 800, 640, 400, {0, 0, 1280, 800}},      // the text screen at twice its size
+      {1280, 800, 640, 480, {320, 160, 640, 480}},   // no room for twice: 1:1, black around
+      {1600, 1200, 320, 200, {0, 100, 1600, 1000}},  // five times, the width decides
+      {1279, 1023, 1280, 1024, {319, 255, 640, 512}},  // one pixel short: half size
+      {300, 200, 1280, 1024, {43, 15, 213, 170}},      // a sixth
+      {0, 0, 640, 400, {0, 0, 0, 0}},                  // minimised
+  };
+  for (const Case& c : cases) {
+    SDL_Rect got = FitScreen(c.OutputWidth, c.OutputHeight, c.ScreenWidth, c.ScreenHeight);
+    EXPECT_TRUE(SDL_RectEquals(&got, &c.Expected))
+        << c.OutputWidth << "x" << c.OutputHeight << " for " << c.ScreenWidth << "x" << c.ScreenHeight << ": " << got.x
+        << "," << got.y << " " << got.w << "x" << got.h;
+  }
+}
+
+TEST(WindowScreen, EachCellIsTheGlyphWithItsDotRowsDoubledInItsColour) {
+  TsReset();
+  TsGotoXY(3, 2), TsSetColor(14), TsWrite("F");
+  TsSetColor(9), TsGotoXY(79, 25), TsWrite("j");  // the cursor moves on to the last cell
+  std::vector<uint32_t> pixels(TextPixelWidth * TextPixelHeight);
+  for (bool cursor : {false, true}) {
+    DrawTextScreen(TextScreen, cursor, pixels.data(), TextPixelWidth);
+    auto expectCell = [&](int column, int row, uint8_t glyph, int color, bool underline) {
+      for (int y = 0; y < CellHeight; ++y)
+        for (int x = 0; x < CellWidth; ++x) {
+          bool dot = FontRow(glyph, y / 2) & (0x80 >> x) || (underline && y >= CursorTopLine);
+          uint32_t seen = pixels[((row - 1) * CellHeight + y) * TextPixelWidth + (column - 1) * CellWidth + x];
+          ASSERT_EQ(seen, dot ? TextColorArgb(color) : TextColorArgb(0))
+              << "cell " << column << "," << row << " dot " << x << "," << y << " cursor " << cursor;
+        }
+    };
+    expectCell(3, 2, 'F', 14, false);
+    expectCell(4, 2, ' ', 7, false);
+    expectCell(79, 25, 'j', 9, false);
+    expectCell(80, 25, ' ', 7, cursor);  // the cursor takes its cell's colour
+  }
+  EXPECT_EQ(TextColorArgb(14), 0xffffff55u);  // yellow, light blue and white as the PC had them
+  EXPECT_EQ(TextColorArgb(9), 0xff5555ffu);
+  EXPECT_EQ(TextColorArgb(15), 0xffffffffu);
+}
+
+// The real window, offscreen.
+class WindowTest : public WorkFolderTest {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);  // what was presented can be read back
+  }
+  void SetUp() override {
+    WorkFolderTest::SetUp();
+    HeadlessStart("");
+    ASSERT_TRUE(WindowOpen()) << SDL_GetError();
+    WindowInstallHooks();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  void TearDown() override {
+    SpeakerRecordInto(nullptr);
+    SpeakerClose();
+    WindowClose();
+    PcResetDevice();
+    WorkFolderTest::TearDown();
+  }
+  static void PushText(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+    SDL_PushEvent(&event);
+  }
+  static void PushKey(SDL_Keycode key, Uint16 mod = 0) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = mod;
+    SDL_PushEvent(&event);
+  }
+  static void PushClose() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+  }
+  static uint32_t PixelAt(int x, int y) {
+    uint32_t pixel = 0;
+    SDL_Rect one{x, y, 1, 1};
+    SDL_RenderReadPixels(WindowRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    return pixel | 0xff000000u;
+  }
+  static void OpenGraphicsMode(int16_t mode) {
+    static int16_t wanted;
+    wanted = mode;
+    GkInstallUserDriver("SVGA256", [] { return wanted; });
+    int16_t driver = GraphicsDetect;
+    GkInitGraph(driver, mode);
+  }
+  // The start-up files for H: a 4-wide-step depth map of 64 x 40 and a 32 x 8 pattern.
+  static void WriteRoadFiles() {
+    std::vector<std::vector<uint8_t>> depth(40, std::vector<uint8_t>(64)), pattern(8, std::vector<uint8_t>(32));
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) depth[y][x] = static_cast<uint8_t>(x / 16 + (y > 20));
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 32; ++x) pattern[y][x] = static_cast<uint8_t>(x * 7 + y * 13);
+    WriteFileBytes("TORUS.BMP", MakeBmp8(depth));
+    WriteFileBytes("PT1.BMP", MakeBmp8(pattern));
+  }
+};
+
+TEST_F(WindowTest, KeysComeAsThePcGaveThemAndAltEnterOnlyTogglesFullScreen) {
+  PushText("aZ");
+  PushKey(SDLK_a);  // its character came as text already
+  PushText("\xc3\xa9");  // é, code 130 in code page 437
+  for (SDL_Keycode key : {SDLK_RETURN, SDLK_KP_ENTER, SDLK_BACKSPACE, SDLK_ESCAPE, SDLK_TAB}) PushKey(key);
+  for (SDL_Keycode key : {SDLK_UP, SDLK_F1, SDLK_F12, SDLK_HOME, SDLK_END, SDLK_INSERT, SDLK_DELETE, SDLK_PAGEUP,
+                          SDLK_PAGEDOWN, SDLK_KP_8})
+    PushKey(key);
+  PushKey(SDLK_KP_8, KMOD_NUM);  // with Num Lock its digit comes as text
+  PushKey(SDLK_LSHIFT);
+  PushKey(SDLK_z, KMOD_LCTRL);  // the console's end-of-file key
+  PushKey(SDLK_RETURN, KMOD_LALT);
+  PushText(".");
+  std::vector<int> keys;
+  while (keys.empty() || keys.back() != '.') {
+    ASSERT_TRUE(WindowWaitForKeys());
+    while (!KbEmpty()) keys.push_back(KbPop());
+  }
+  std::vector<int> expected = {'a', 'Z', 130, 13, 13, 8, 27, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 26, '.'};
+  EXPECT_EQ(keys, expected);
+  EXPECT_TRUE(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  PushKey(SDLK_KP_ENTER, KMOD_RALT);
+  PushText(".");
+  WindowWaitForKeys();
+  EXPECT_FALSE(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+TEST_F(WindowTest, CtrlCEndsTheRunAsInTheTerminal) {
+  PushKey(SDLK_c, KMOD_RCTRL);
+  try {
+    WindowWaitForKeys();
+    FAIL() << "no stop";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Code, 130);
+  }
+}
+
+TEST_F(WindowTest, TheGraphicsScreenIsShownThroughThePaletteAtAWholeFactorWithBlackAround) {
+  SDL_SetWindowSize(WindowHandle(), 1000, 700);  // mode 0 three times: 960 x 600 at 20, 50
+  SDL_PumpEvents();
+  OpenGraphicsMode(0);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) GkPutPixel(x, y, x < 10 && y < 5 ? 200 : 3);  // a block at the top left
+  GkSetRgbPalette(200, 250, 20, 90);
+  PcPresent();
+  EXPECT_EQ(PixelAt(20, 50), 0xfffa145au);   // the block's first pixel, three times as large
+  EXPECT_EQ(PixelAt(49, 64), 0xfffa145au);   // its last
+  EXPECT_EQ(PixelAt(50, 64), 0xff00aaaau);   // then colour 3 of the default palette
+  EXPECT_EQ(PixelAt(49, 65), 0xff00aaaau);
+  EXPECT_EQ(PixelAt(19, 50), 0xff000000u);   // black left of the picture
+  EXPECT_EQ(PixelAt(500, 49), 0xff000000u);  // and above it
+  EXPECT_EQ(PixelAt(979, 649), 0xff00aaaau);  // the picture's last pixel
+  EXPECT_EQ(PixelAt(980, 649), 0xff000000u);
+
+  GkSetRgbPalette(3, 1, 2, 3);  // no pixel redrawn: the register alone changes what shows
+  PcPresent();
+  EXPECT_EQ(PixelAt(50, 64), 0xff010203u);
+
+  GkCloseGraph();  // back to text: 640 x 400 once in 1000 x 700
+  TsReset();
+  TsGotoXY(1, 1), TsSetColor(15), TsWrite("\xdb");  // the full block, if the font has one, else blank
+  PcPresent();
+  EXPECT_EQ(PixelAt(180, 149), 0xff000000u);
+  bool dot = FontRow(0xdb, 0) & 0x80;
+  EXPECT_EQ(PixelAt(180, 150), dot ? 0xffffffffu : 0xff000000u);
+}
+
+TEST_F(WindowTest, ClosingTheWindowWhileAKeyIsAwaitedEndsWithZero) {
+  WriteRoadFiles();
+  PushClose();
+  ProgramEnd end = RunVeltor();
+  EXPECT_EQ(end.Code, 0);
+  EXPECT_EQ(end.Message, "");
+}
+
+// What the folder holds: every name, and whether HIDDEN.BMP is still the old one.
+static std::pair<std::set<std::string>, bool> FolderState(const std::vector<uint8_t>& old) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename());
+  return {names, ReadFileBytes("HIDDEN.BMP") == old};
+}
+
+TEST_F(WindowTest, ClosingTheWindowWhileTheOutputIsWrittenLeavesTheFilesAsARunTimeErrorDoes) {
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+
+  // A pattern whose rows end early: run-time error 100 once the output is begun.
+  WriteRoadFiles();
+  std::vector<uint8_t> pattern = ReadFileBytes("PT1.BMP");
+  pattern.resize(pattern.size() - 200);
+  WriteFileBytes("PT1.BMP", pattern);
+  WriteFileBytes("HIDDEN.BMP", old);
+  PushText("h0"), PushKey(SDLK_RETURN);
+  ProgramEnd error = RunVeltor();
+  ASSERT_EQ(error.Code, 100) << error.Message;
+  auto afterError = FolderState(old);
+
+  // The whole pattern, and the window closed on the tenth row.
+  HeadlessStart("");
+  WindowInstallHooks();
+  WriteRoadFiles();
+  WriteFileBytes("HIDDEN.BMP", old);
+  static int rows;
+  rows = 0;
+  Device.FramePoint = [] {
+    if (Graphics.Open && ++rows == 50) PushClose();  // 40 rows of the depth map, then the engine's
+    WindowFramePoint();
+  };
+  PushText("h0"), PushKey(SDLK_RETURN);
+  ProgramEnd closed = RunVeltor();
+  EXPECT_EQ(closed.Code, 0);
+  EXPECT_EQ(closed.Message, "");
+  EXPECT_LT(rows, 80) << "the close was not seen during the drawing";
+  EXPECT_EQ(FolderState(old), afterError);
+}
+
+// Each tone's length in samples, and its frequency from its changes of sign.
+static std::vector<std::pair<size_t, double>> Measure(const std::vector<std::vector<int16_t>>& tones, int rate) {
+  std::vector<std::pair<size_t, double>> measured;
+  for (const auto& samples : tones) {
+    int changes = 0;
+    for (size_t i = 1; i < samples.size(); ++i) changes += (samples[i] > 0) != (samples[i - 1] > 0);
+    measured.emplace_back(samples.size(), changes / 2.0 * rate / static_cast<double>(samples.size()));
+  }
+  return measured;
+}
+
+TEST_F(WindowTest, TheBeepIsA550HertzToneOf200MillisecondsEachTime) {
+  WriteRoadFiles();
+  std::vector<std::vector<int16_t>> tones;
+  SpeakerRecordInto(&tones);
+  PushText("h0"), PushKey(SDLK_RETURN), PushText("ox");  // three beeps: the palette keys' start, O, leaving
+  PushText("q");
+  ASSERT_EQ(RunVeltor().Code, 0);
+  const int rate = SpeakerRate();
+  auto measured = Measure(tones, rate);
+  ASSERT_EQ(measured.size(), 3u);
+  for (auto [length, hertz] : measured) {
+    EXPECT_EQ(length, static_cast<size_t>(rate) / 5);  // 200 ms
+    EXPECT_NEAR(hertz, 550, 550 / 110.0);             // within one period of the 110
+  }
+}
