@@ -12,3 +12,8 @@ constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR
                                SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
 constexpr int CrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int IgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+// For a front end with no device to give back (a script, a window): every stop and
+// crash signal ends the program at once, dying of the signal, only without leaving
+// a half-written file; the ignored ones are ignored.
+void EndOnFatalSignals();

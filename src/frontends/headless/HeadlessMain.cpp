@@ -46,26 +46,9 @@ static void RealDelay(int milliseconds) { std::this_thread::sleep_for(std::chron
 static void Nothing() {}
 static void NoTone(int) {}
 
-// A scripted run has no terminal to give back: a signal ends it at once, only
-// without leaving a half-written file.
-static void OnFatalSignal(int signal) {
-  RemovePartialFiles();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-static void WatchFatalSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnFatalSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal : StopSignals) sigaction(signal, &action, nullptr);
-  for (int signal : CrashSignals) sigaction(signal, &action, nullptr);
-  for (int signal : IgnoredSignals) std::signal(signal, SIG_IGN);
-}
-
+// A scripted run has no terminal to give back: a signal ends it at once.
 int HeadlessMain() {
-  WatchFatalSignals();
+  EndOnFatalSignals();
   Device = DeviceHooks{Nothing, StandardInputKeys, Nothing, NoTone, Nothing, RealDelay, NoSwitch};
   TsReset();
   ProgramEnd end = RunVeltor();

@@ -16,6 +16,7 @@
 #include "pc/KeyDecoder.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
+#include "pc/Signals.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -188,6 +189,11 @@ static int FirstTextFactor() {
 bool WindowOpen() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // whole factors, every pixel a block
+  // Copying one screen a frame is light work for the processor, and lighter than
+  // OpenGL where that is emulated (no GPU, a remote or virtual display). The
+  // environment's SDL_RENDER_DRIVER still wins.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const int factor = FirstTextFactor();
   Window = SDL_CreateWindow("veltor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, TextPixelWidth * factor,
                             TextPixelHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -211,7 +217,10 @@ void WindowClose() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A window has nothing to give back: a signal ends the program at once. SDL leaves
+// handlers that are already set, so a signal never passes for a closed window.
 int WindowMain() {
+  EndOnFatalSignals();
   if (!WindowOpen()) {
     std::fprintf(stderr, "veltor-window: no window can be opened: %s\n", SDL_GetError());
     return 1;

@@ -5,6 +5,7 @@
 
 #include "frontends/window/WindowParts.h"
 #include "pc/KeyDecoder.h"
+#include "pc/KeyIntake.h"
 #include "pc/Keyboard.h"
 
 constexpr uint8_t KeyTab = 9;
@@ -62,12 +63,5 @@ WindowEvent TranslateEvent(const SDL_Event& event) {
   }
 }
 
-// Typed text holds no control bytes, so the key decoder only turns UTF-8 into code page 437.
-void PushTypedText(const char* utf8) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8);
-  for (size_t left = std::strlen(utf8); left > 0;) {
-    DecodedKey key = DecodeKey(bytes, left, false);
-    KbPush(key.Code);
-    bytes += key.Consumed, left -= key.Consumed;
-  }
-}
+// Typed text holds no control bytes: the key intake only turns UTF-8 into code page 437.
+void PushTypedText(const char* utf8) { KbTakeBytes(reinterpret_cast<const uint8_t*>(utf8), std::strlen(utf8), false); }
