@@ -14,7 +14,7 @@ static SpeakerState State = SpeakerNotTried;
 static SDL_AudioDeviceID Card;
 static int Rate = SampleRate;
 static int Hertz;     // the tone sounding, 0 for silence
-static double Phase;  // 0..1 through one period, carried from one wait to the next
+static double Phase;  // 0..1 through one period, carried from one wait to the next of a tone
 static std::vector<std::vector<int16_t>>* Recording;
 
 // Audio back ends may complain on standard error when there is no card; that
@@ -44,6 +44,7 @@ static bool OpenCardQuietly() {
 bool SpeakerTone(int hertz) {
   if (State == SpeakerNotTried) State = OpenCardQuietly() ? SpeakerOpen : SpeakerAbsent;
   Hertz = hertz;
+  Phase = 0;  // every tone starts on the speaker's edge, so a beep is the same each time
   if (Recording && State == SpeakerOpen) Recording->emplace_back();
   return State == SpeakerOpen;
 }
