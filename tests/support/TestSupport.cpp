@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pc/GraphicsKernel.h"
 #include "pc/Random.h"
 #include "pc/TextScreen.h"
 
@@ -133,4 +134,12 @@ void WritePatternFile(const std::string& name, int32_t width) {
   f.Height = 1;
   f.Pixels.assign(static_cast<size_t>((width + 3) / 4 * 4 > 0 ? (width + 3) / 4 * 4 : 0), 7);
   WriteFileBytes(name, MakeBmp(f));
+}
+
+void OpenGraphicsMode(int16_t mode) {
+  static int16_t wanted;
+  wanted = mode;
+  GkInstallUserDriver("SVGA256", [] { return wanted; });
+  int16_t driver = GraphicsDetect;
+  GkInitGraph(driver, mode);
 }

@@ -60,3 +60,6 @@ std::vector<uint8_t> MakeBmp(const BmpFixture& fixture);
 std::vector<uint8_t> MakeBmp8(const std::vector<std::vector<uint8_t>>& rows);
 // A pattern-like file only its headers matter for: width w, height 1.
 void WritePatternFile(const std::string& name, int32_t width);
+
+// Enters graphics in the mode given, as the video-mode question answered so would.
+void OpenGraphicsMode(int16_t mode);

@@ -112,13 +112,6 @@ class WindowTest : public WorkFolderTest {
     SDL_RenderReadPixels(WindowRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
     return pixel | 0xff000000u;
   }
-  static void OpenGraphicsMode(int16_t mode) {
-    static int16_t wanted;
-    wanted = mode;
-    GkInstallUserDriver("SVGA256", [] { return wanted; });
-    int16_t driver = GraphicsDetect;
-    GkInitGraph(driver, mode);
-  }
   // The start-up files for H: a 4-wide-step depth map of 64 x 40 and a 32 x 8 pattern.
   static void WriteRoadFiles() {
     std::vector<std::vector<uint8_t>> depth(40, std::vector<uint8_t>(64)), pattern(8, std::vector<uint8_t>(32));
