@@ -11,7 +11,6 @@ WINDOW=$(realpath "$1")
 VELTOR=$(realpath "$2")
 SAMPLES=$(realpath "$3")
 READER=$(realpath "$4")
-E2E_DIR=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 WORK=$(mktemp -d /tmp/veltor-window-e2e-XXXXXX)
 WAIT_SECONDS=20
 XVFB_PID=""
@@ -52,8 +51,7 @@ start_display() {
 start_window() {
   (
     cd "$WORK" || exit
-    LSAN_OPTIONS="suppressions=$E2E_DIR/lsan.supp" \
-      SDL_AUDIODRIVER="${AUDIO_DRIVER:-dummy}" SDL_DISKAUDIOFILE="$WORK/window.raw" "$WINDOW" 2>"$WORK/stderr" &
+    SDL_AUDIODRIVER="${AUDIO_DRIVER:-dummy}" SDL_DISKAUDIOFILE="$WORK/window.raw" "$WINDOW" 2>"$WORK/stderr" &
     echo $! >"$WORK/pid"
     wait $!
     echo $? >"$WORK/exit.tmp"
