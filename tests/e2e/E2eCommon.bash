@@ -97,6 +97,16 @@ show_picture() {
   wait_for_picture
 }
 
+# G, the chooser's key for one generator (i, p or c), then mode 2.
+generate_in_mode_2() {
+  keys g
+  wait_for "Select a file:"
+  keys "$1"
+  wait_for "Which Video Mode would you like to use?"
+  type_text 2
+  keys Enter
+}
+
 # H in mode 2 on a 640 x 480 depth map, the pattern's palette with O, any key,
 # and the menu again.
 hide_with_pattern_palette() {

@@ -9,12 +9,7 @@ rm "$WORK/TORUS.BMP" "$WORK/KOR1.MAP"
 start_veltor 100 30
 wait_for_menu
 
-keys g
-wait_for "Select a file:"
-keys i
-wait_for "Which Video Mode would you like to use?"
-type_text 2
-keys Enter
+generate_in_mode_2 i
 wait_for_picture
 keys t
 # The file is complete before the beep and the key wait.

@@ -6,12 +6,7 @@ make_samples
 mkdir "$WORK/VELTOR.BMP"
 start_veltor 100 30
 wait_for_menu
-keys g
-wait_for "Select a file:"
-keys i
-wait_for "Which Video Mode would you like to use?"
-type_text 2
-keys Enter
+generate_in_mode_2 i
 expect_exit 101
 expect_terminal_restored
 grep -q "^Runtime error 101" "$WORK/stderr" || fail "standard error: $(cat "$WORK/stderr")"
