@@ -2,6 +2,7 @@
 // random texture), TORUS.BMP (the generator's torus in the 640 x 480 mode) and
 // KOR1.MAP (the generator's smooth colour map). Fixed seed, so every build makes
 // the same bytes.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -53,11 +54,22 @@ static void MakePattern() {
   WritePicture("PT1.BMP", 100, 100, [](int, int) { return static_cast<uint8_t>(Random(256)); });
 }
 
-// A generator run on the keys a user would type, its file then given the sample's name.
+// A generator run on the keys a user would type, its file then given the
+// sample's name. The generator writes under its own name, so it runs in a folder
+// of its own: a VELTOR.BMP or VELTOR.MAP of the user's beside the samples stays.
 static void RunGenerator(void (*generator)(), const char* keys, const char* made, const char* name) {
+  char folder[] = ".veltor-samples-XXXXXX";
+  if (!mkdtemp(folder) || chdir(folder) != 0) RunError(ErrorDiskWrite, std::string(name) + ": no working folder");
   HeadlessStart(keys);
-  generator();
-  if (std::rename(made, name) != 0) RunError(ErrorDiskWrite, std::string(name) + ": cannot be named");
+  try {
+    generator();
+  } catch (const ProgramStop&) {
+    if (chdir("..") == 0) rmdir(folder);
+    throw;
+  }
+  const bool named = std::rename(made, ("../" + std::string(name)).c_str()) == 0;
+  if (chdir("..") != 0 || rmdir(folder) != 0 || !named)
+    RunError(ErrorDiskWrite, std::string(name) + ": cannot be named");
 }
 
 int main(int argc, char** argv) {
