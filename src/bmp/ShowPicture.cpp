@@ -41,7 +41,10 @@ void ShowPicture(const char* name) {
   // Stored rows run bottom-up; rows past the picture's top go to negative rows, off
   // the screen. The counter wraps as the 16-bit counter it is.
   auto y = static_cast<int16_t>(info.biHeight - 1);
-  while (!file.AtEnd()) {
+  for (int64_t row = 0; !file.AtEnd(); ++row) {
+    // Bytes after the picture's rows that make no whole row are padding some
+    // writers add; inside the picture they mean the file was cut short.
+    if (row >= info.biHeight && OnlyPartialRowLeft(file, info)) break;
     ReadPixelRow(file, info);
     DrawRow(y, info.biWidth);
     y = static_cast<int16_t>(y - 1);

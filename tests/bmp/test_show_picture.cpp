@@ -198,6 +198,26 @@ TEST_F(ShowPictureTest, TrailingBytesAreDrawnAboveTheScreen) {
   EXPECT_EQ(Headless.FramePoints, 3);
 }
 
+// Some writers pad their files: bytes too few for a row after the picture's rows
+// end the drawing without an error; a whole extra row is still drawn above.
+TEST_F(ShowPictureTest, BytesTooFewForARowAfterThePictureEndTheDrawing) {
+  struct Case {
+    std::vector<uint8_t> Tail;
+    int Rows;  // rows drawn
+  } cases[] = {{{9}, 2}, {{9, 9}, 2}, {{5, 6, 7, 0, 9, 9}, 3}, {{5, 6, 7}, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Tail));
+    BmpFixture f;
+    f.Width = 3, f.Height = 2;
+    f.Pixels = {1, 2, 3, 0, 3, 4, 5, 0};
+    f.Pixels.insert(f.Pixels.end(), c.Tail.begin(), c.Tail.end());
+    WriteFileBytes(PictureName, MakeBmp(f));
+    Show(Mode320x200);
+    EXPECT_EQ(Screen(3, 2), (std::vector<std::vector<uint8_t>>{{3, 4, 5}, {1, 2, 3}}));
+    EXPECT_EQ(Headless.FramePoints, c.Rows);
+  }
+}
+
 TEST_F(ShowPictureTest, HeightZeroOrNegativeDrawsEveryRowOffTheScreen) {
   for (int32_t height : {0, -3}) {
     SCOPED_TRACE("height " + std::to_string(height));
