@@ -73,6 +73,11 @@ bool CompressionFits(const BitmapInfoHeader& info) {
   return info.biCompression >= INT16_MIN && info.biCompression <= INT16_MAX;
 }
 
+bool CompressionKnown(const BitmapInfoHeader& info) {
+  const auto compression = static_cast<int16_t>(info.biCompression);
+  return compression == 0 || compression == 1;
+}
+
 void CheckBitCount(const BitmapInfoHeader& info, std::string_view name) {
   if (!BitCountFits(info))
     Refuse(std::string(name) + " has " + std::to_string(info.biBitCount) +

@@ -36,6 +36,9 @@ void ReadPixelRow(ByteFile& file, BitmapInfoHeader info);
 bool BitCountFits(const BitmapInfoHeader& info);
 bool WidthFits(const BitmapInfoHeader& info);
 bool CompressionFits(const BitmapInfoHeader& info);
+// Uncompressed (0) or RLE8 (1), taken as 16 bits as the row reader takes it: the
+// two it decodes; any other ends the program quietly at the first row.
+bool CompressionKnown(const BitmapInfoHeader& info);
 void CheckBitCount(const BitmapInfoHeader& info, std::string_view name);
 void CheckWidth(const BitmapInfoHeader& info, std::string_view name);
 void CheckCompression(const BitmapInfoHeader& info, std::string_view name);
@@ -43,6 +46,17 @@ void CheckCompression(const BitmapInfoHeader& info, std::string_view name);
 // bits, an uncompressed width outside 0..2048), so that a caller can refuse
 // before it opens graphics or creates a file.
 void CheckRowLayout(const BitmapInfoHeader& info, std::string_view name);
+
+// Uncompressed rows as they stand in the file from bfOffBits: how many are whole
+// (the last one may lack its pad), and whether bytes too few for a row follow
+// them. Some writers pad their files so; a file cut short ends the same way.
+struct StoredRowCount {
+  int64_t Whole;
+  bool PartialAfter;
+};
+StoredRowCount CountStoredRows(const ByteFile& file, const BitmapHeader& header);
+// True where an uncompressed file holds some bytes but fewer than a row.
+bool OnlyPartialRowLeft(const ByteFile& file, const BitmapInfoHeader& info);
 
 // Draws a BMP file on a newly opened graphics screen; the screen stays open.
 void ShowPicture(const char* name);

@@ -13,6 +13,20 @@
 constexpr int16_t Uncompressed = 0;
 constexpr int16_t Rle8 = 1;
 
+StoredRowCount CountStoredRows(const ByteFile& file, const BitmapHeader& header) {
+  const int64_t width = header.Info.biWidth, padded = PaddedRowSize(header.Info.biWidth);
+  const int64_t left = file.Size() - std::max<int64_t>(header.File.bfOffBits, 0);
+  if (width <= 0 || left < width) return {0, left > 0};
+  const int64_t whole = (left - width) / padded + 1;
+  return {whole, left > whole * padded};
+}
+
+bool OnlyPartialRowLeft(const ByteFile& file, const BitmapInfoHeader& info) {
+  if (static_cast<int16_t>(info.biCompression) != Uncompressed) return false;
+  const int64_t left = file.Size() - file.Position();
+  return left > 0 && left < info.biWidth;
+}
+
 static void ReadUncompressedRow(ByteFile& file, int32_t width) {
   file.Read(RowBuffer, static_cast<size_t>(width));
   // The pad is skipped, not read: a last row without its pad still ends the file.

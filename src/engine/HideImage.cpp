@@ -109,6 +109,8 @@ static void CheckOutputName(const char* inputName, const char* patternName, cons
     Refuse(output + " is the depth map itself; choose another output name.");
   if (SameFile(outputName, patternName))
     Refuse(output + " is the pattern itself; choose another output name.");
+  if (SameFile(outputName, Settings.ColorMapName))
+    Refuse(output + " is the colour map " + Settings.ColorMapName + "; choose another output name.");
 }
 
 // Everything that needs only the depth map and the settings, before the video-mode
@@ -125,17 +127,61 @@ static void CheckRequest(const char* inputName, const char* patternName, const c
   CheckOutputName(inputName, patternName, outputName);
 }
 
-// An RLE8 pattern is decoded once before the output exists, so that a row too long
-// for the row buffer is refused while every file is still as it was. The rows
-// it reads leave no trace: the row buffer and the RLE pair are put back.
-static void CheckPatternRows(const char* patternName, const BitmapHeader& header) {
+// --- What the rows need from the files, checked before the output exists ---
+
+static bool Uncompressed(const BitmapHeader& header) { return static_cast<int16_t>(header.Info.biCompression) == 0; }
+
+// RLE8 data has to start inside the file: from past its end every row would be
+// made of whatever pair the reader last decoded, from any file.
+static void CheckDataOffset(const ByteFile& file, const BitmapHeader& header, int rows) {
+  const int32_t offBits = header.File.bfOffBits;
+  if (offBits >= 0 && (offBits < file.Size() || rows == 0 || Uncompressed(header))) return;
+  Refuse(file.Name() + ": its pixel data would start at offset " + std::to_string(offBits) +
+         ", outside the file's " + std::to_string(file.Size()) + " bytes.");
+}
+
+// The depth map is read row by row, H rows: all of them must be there.
+static void CheckDepthRows(const ByteFile& file, const BitmapHeader& header) {
+  if (!Uncompressed(header) || header.Info.biWidth == 0) return;
+  if (CountStoredRows(file, header).Whole < header.Info.biHeight)
+    RunError(ErrorDiskRead, file.Name() + ": the file ends before its " + std::to_string(header.Info.biHeight) +
+                                " rows do");
+}
+
+// The pattern's rows repeat, so the engine reads as many of them as the file
+// holds whole, up to H; bytes after its biHeight rows that make no whole row are
+// passed over like the end of the file. A row cut short among the rows it reads
+// is the read past the end the file would give.
+static void CheckPatternData(const ByteFile& file, const BitmapHeader& header, int rows) {
+  if (!CompressionKnown(header.Info))
+    Refuse(file.Name() + ": compression " + std::to_string(header.Info.biCompression) +
+           " is neither none (0) nor RLE8 (1); patterns must be one of the two.");
+  CheckDataOffset(file, header, rows);
+  if (!Uncompressed(header) || header.Info.biWidth == 0 || rows == 0) return;
+  const StoredRowCount stored = CountStoredRows(file, header);
+  const bool cutShort = stored.PartialAfter && stored.Whole < header.Info.biHeight && stored.Whole < rows;
+  if (stored.Whole == 0 || cutShort)
+    RunError(ErrorDiskRead, file.Name() + ": the file ends inside row " + std::to_string(stored.Whole + 1));
+}
+
+// An RLE8 pattern is decoded before the output exists, as far as the engine will
+// read it (H rows at most; after its end it only repeats), so that a row too long
+// for the row buffer is refused while every file is still as it was. A file that
+// ends inside a run is not refused: the engine meets that when it reads the row,
+// with the reader's error. The rows read leave no trace: the row buffer and the
+// RLE pair are put back.
+static void CheckPatternRows(const char* patternName, const BitmapHeader& header, int rows) {
   if (static_cast<int16_t>(header.Info.biCompression) != 1) return;
   uint8_t savedRow[RowBufferSize];
   std::memcpy(savedRow, RowBuffer, sizeof savedRow);
   const RlePairRecord savedPair = RlePair;
   ByteFile file = ByteFile::OpenRead(patternName);
   file.Seek(header.File.bfOffBits);
-  while (!file.AtEnd()) ReadPixelRow(file, header.Info);
+  try {
+    for (int row = 0; row < rows && !file.AtEnd(); ++row) ReadPixelRow(file, header.Info);
+  } catch (const ProgramStop& stop) {
+    if (stop.Code != ErrorDiskRead) throw;
+  }
   file.Close();
   RlePair = savedPair;
   std::memcpy(RowBuffer, savedRow, sizeof savedRow);
@@ -143,8 +189,15 @@ static void CheckPatternRows(const char* patternName, const BitmapHeader& header
 
 // --- Set-up of one call ---
 
+// The output says what it holds, whatever the depth map's header said: a 40-byte
+// info header with the palette right behind it, "BM" and one plane. Copying a
+// larger info header's size would send other readers looking for the palette
+// past offset 54, and an odd signature or plane count makes them refuse the file.
 static BitmapHeader OutputHeader() {
   BitmapHeader output = ImageHeader;
+  output.File.bfType = BitmapSignature;
+  output.Info.biSize = InfoHeaderSize;
+  output.Info.biPlanes = 1;
   const int32_t imageSize = PaddedRowSize(RowWidth) * RowCount;
   output.File.bfOffBits = OutputOffBits(ImageHeader);
   output.File.bfSize = output.File.bfOffBits + imageSize;
@@ -333,8 +386,9 @@ static void SweepRow() {
 static void DrawRow(int y) { GkPutPixelRow(y, RowBuffer, RowWidth); }
 
 static void BuildRow(ByteFile& depth, ByteFile& pattern, ByteFile& output, int y) {
-  // A pattern shorter than the picture starts again from its first stored row.
-  if (pattern.AtEnd()) pattern.Seek(PatternHeader.File.bfOffBits);
+  // A pattern shorter than the picture starts again from its first stored row;
+  // bytes after its last row too few for another are passed over.
+  if (pattern.AtEnd() || OnlyPartialRowLeft(pattern, PatternHeader.Info)) pattern.Seek(PatternHeader.File.bfOffBits);
   ReadPixelRow(pattern, PatternHeader.Info);
   TilePattern();
   ReadPixelRow(depth, ImageHeader.Info);
@@ -374,15 +428,19 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   // Checked again on the headers the rows are read with, before the output exists.
   CheckDepthMap(inputName, depthHeader);
   CheckBitmap(patternName, patternHeader);
-  CheckPatternRows(patternName, patternHeader);
+  const int rows = depthHeader.Info.biHeight;
+  CheckDataOffset(depth, depthHeader, rows);
+  CheckDepthRows(depth, depthHeader);
+  CheckPatternData(pattern, patternHeader, rows);
+  CheckPatternRows(patternName, patternHeader, rows);
   ImageHeader = depthHeader;
   PatternHeader = patternHeader;
   StartEngine();
+  ReadFilePalette(pattern, PaletteCount);  // a pattern short of its palette stops here, before the output exists
 
   ByteFile output = ByteFile::Create(outputName);
   const BitmapHeader outputHeader = OutputHeader();
   WriteBitmapHeaders(output, outputHeader);
-  ReadFilePalette(pattern, PaletteCount);
   depth.Seek(ImageHeader.File.bfOffBits);
   pattern.Seek(PatternHeader.File.bfOffBits);
   output.Seek(outputHeader.File.bfOffBits);

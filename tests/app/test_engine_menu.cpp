@@ -89,6 +89,25 @@ std::vector<uint8_t> OverlongRlePattern() {
   return MakeBmp(f);
 }
 
+// A 6 x 2 RLE8 depth map whose pixel data is said to start at 'offBits'.
+std::vector<uint8_t> RleDepthMapAt(int32_t offBits) {
+  BmpFixture f;
+  f.Width = 6, f.Height = 2, f.Compression = 1;
+  f.Pixels = {6, 1, 0, 0, 6, 2, 0, 1};
+  std::vector<uint8_t> bytes = MakeBmp(f);
+  Put32(bytes, 10, static_cast<uint32_t>(offBits));
+  return bytes;
+}
+
+std::vector<uint8_t> RlePatternAt(int32_t offBits) {
+  BmpFixture f;
+  f.Width = 4, f.Height = 1, f.Compression = 1;
+  f.Pixels = {4, 7};
+  std::vector<uint8_t> bytes = MakeBmp(f);
+  Put32(bytes, 10, static_cast<uint32_t>(offBits));
+  return bytes;
+}
+
 const RefusalCase RefusalCases[] = {
     {"OverlongPatternRow", [] { WriteFileBytes("PT1.BMP", OverlongRlePattern()); }, "",
      "PT1.BMP: an RLE8 row decodes to more than 2048 pixels"},
@@ -106,6 +125,13 @@ const RefusalCase RefusalCases[] = {
     {"OutputIsThePattern", [] {}, "CO./pt1.BMP\r", "./pt1.BMP is the pattern itself"},
     {"OutputTooLarge", [] { PatchFile("TORUS.BMP", 10, 0x7FFFFFF0); }, "", "larger than a BMP file can say"},
     {"CompressionOutOfRange", [] { PatchFile("TORUS.BMP", 30, 70000); }, "", "unknown compression (70000)"},
+    {"PatternCompressionTwo", [] { PatchFile("PT1.BMP", 30, 2); }, "", "PT1.BMP: compression 2 is neither"},
+    {"RleDepthDataPastTheEnd", [] { WriteFileBytes("TORUS.BMP", RleDepthMapAt(2000000000)); }, "",
+     "TORUS.BMP: its pixel data would start at offset 2000000000, outside the file's"},
+    {"RlePatternDataAtTheEnd", [] { WriteFileBytes("PT1.BMP", RlePatternAt(1078 + 2)); }, "",
+     "PT1.BMP: its pixel data would start at offset 1080"},
+    {"OutputIsTheColourMap", [] { WriteFileBytes("KOR1.MAP", {'1', ' ', '2', ' ', '3'}); }, "COKor1.Map\r",
+     "Kor1.Map is the colour map KOR1.MAP"},
 };
 
 TEST_F(EngineMenuTest, RefusedRequestsReturnToTheMenuWithEveryFileAsItWas) {

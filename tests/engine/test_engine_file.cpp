@@ -73,6 +73,31 @@ TEST_F(EngineFileTest, StandardDepthMapHeaderIsKeptExceptTheFileSize) {
   }
 }
 
+// Whatever the depth map's header said about itself, the output's says what the
+// output holds: a 40-byte info header, "BM", one plane, the palette at 54.
+TEST_F(EngineFileTest, OutputHeaderDescribesTheOutputWhateverTheDepthMapSaid) {
+  struct Case {
+    const char* Name;
+    size_t At;
+    uint32_t Value;
+    bool Wide;  // a 32-bit field, else 16-bit
+  } cases[] = {{"biSize 108", 14, 108, true}, {"biSize 124", 14, 124, true}, {"biSize 12", 14, 12, true},
+               {"biSize 64", 14, 64, true},   {"type XY", 0, 0x5958, false},  {"no planes", 26, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> depth = UnusualDepthMap(0);
+    std::vector<uint8_t> expected = Slice(depth, 0, 54);
+    Put32(expected, 2, 1078 + 8 * 2);
+    if (c.Wide)
+      Put32(depth, c.At, c.Value);
+    else
+      Put16(depth, c.At, static_cast<uint16_t>(c.Value));
+    WriteFileBytes(DepthName, depth);
+    RunHide({"LTR", "NORMAL", 0.0, 4});
+    EXPECT_EQ(Slice(ReadFileBytes(OutputName), 0, 54), expected);
+  }
+}
+
 TEST_F(EngineFileTest, OddWidthRowsEndInThreeZeroBytes) {
   std::vector<Row> depthRows(50, Row(101, 0));
   WriteFileBytes(DepthName, StoredBmp8(depthRows));
@@ -260,6 +285,104 @@ TEST_F(EngineFileTest, DepthMapShortOfRowsStopsAndLeavesThePreviousOutput) {
   EXPECT_EQ(ReadFileBytes(OutputName), previous);
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{DepthName, OutputName, PatternName}));
   EXPECT_FALSE(Settings.OutputCreated);
+}
+
+// Files too short for what the rows need are found before the output exists:
+// the reader's error, and the previous output as it was.
+TEST_F(EngineFileTest, InputsShortOfTheirDataStopBeforeTheOutputIsTouched) {
+  const std::vector<uint8_t> depth = StoredBmp8({Row(6, 1), Row(6, 2), Row(6, 3)});
+  const std::vector<uint8_t> pattern = StoredBmp8({Pattern0, Pattern1, Pattern0});
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Depth, Pattern;
+  };
+  auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  auto offset = [](std::vector<uint8_t> bytes, uint32_t offBits) {
+    Put32(bytes, 10, offBits);
+    return bytes;
+  };
+  const Case cases[] = {
+      {"pattern short of its palette", depth, cut(pattern, 54 + 500)},
+      {"pattern cut inside its second row", depth, cut(pattern, 1078 + 4 + 2)},
+      {"pattern data past its end", depth, offset(pattern, 5000)},
+      {"depth map data past its end", offset(depth, 5000), pattern},
+      {"depth map cut inside its last row", cut(depth, 1078 + 16 + 3), pattern},
+  };
+  const std::vector<uint8_t> previous = {'o', 'l', 'd'};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes(DepthName, c.Depth);
+    WriteFileBytes(PatternName, c.Pattern);
+    WriteFileBytes(OutputName, previous);
+    PrepareHide({"LTR", "NORMAL", 0.0, 4});
+    int code = -1;
+    try {
+      Hide();
+    } catch (const ProgramStop& stop) {
+      code = stop.Code;
+    }
+    EXPECT_EQ(code, ErrorDiskRead);
+    EXPECT_EQ(ReadFileBytes(OutputName), previous);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{DepthName, OutputName, PatternName}));
+    EXPECT_EQ(ReadFileBytes(DepthName), c.Depth);
+    // An output that cannot be created (101) shows which came first.
+    PrepareHide({"LTR", "NORMAL", 0.0, 4});
+    code = -1;
+    try {
+      HideImage(DepthName, PatternName, "none/OUT.BMP");
+    } catch (const ProgramStop& stop) {
+      code = stop.Code;
+    }
+    EXPECT_EQ(code, ErrorDiskRead);
+  }
+}
+
+// Bytes after the last row that make no whole row are passed over: a pattern
+// repeats its rows as if its file ended there, and the picture is drawn whole.
+TEST_F(EngineFileTest, BytesAfterTheLastRowTooFewForAnotherArePassedOver) {
+  std::vector<uint8_t> depth = StoredBmp8({Row(6, 1), Row(6, 2), Row(6, 3)});
+  depth.insert(depth.end(), {9, 9, 9, 9, 9});  // the rows are 8 bytes with their pad
+  std::vector<uint8_t> pattern = StoredBmp8({Pattern0, Pattern1});
+  pattern.insert(pattern.end(), {7, 7, 7});
+  WriteFileBytes(DepthName, depth);
+  WriteFileBytes(PatternName, pattern);
+  RunHide({"LTR", "NORMAL", 0.0, 4});
+  const std::vector<uint8_t> out = ReadFileBytes(OutputName);
+  ASSERT_EQ(out.size(), 1078u + 8 * 3);
+  EXPECT_EQ(StoredRow(out, 6, 0), Flat(Pattern0, 6));
+  EXPECT_EQ(StoredRow(out, 6, 1), Flat(Pattern1, 6));
+  EXPECT_EQ(StoredRow(out, 6, 2), Flat(Pattern0, 6));  // the pattern started again
+  EXPECT_TRUE(Settings.OutputCreated);
+}
+
+// An RLE8 pattern whose data breaks off in its third row: a depth map of two rows
+// never reads that far and gets its output; one of three meets it when the row is read.
+TEST_F(EngineFileTest, RlePatternCutShortMattersOnlyWhereTheRowsReachIt) {
+  BmpFixture f;
+  f.Width = 4, f.Height = 3, f.Compression = 1;
+  f.Pixels = {4, 10, 0, 0, 4, 20, 0, 0, 0, 4, 30};  // an absolute run of 4 holding one byte
+  WriteFileBytes(PatternName, MakeBmp(f));
+  WriteFileBytes(DepthName, StoredBmp8({Row(6, 1), Row(6, 2)}));
+  RunHide({"LTR", "NORMAL", 0.0, 4});
+  const std::vector<uint8_t> out = ReadFileBytes(OutputName);
+  ASSERT_EQ(out.size(), 1078u + 8 * 2);
+  EXPECT_EQ(StoredRow(out, 6, 1), Row(6, 20));
+
+  const std::vector<uint8_t> previous = ReadFileBytes(OutputName);
+  WriteFileBytes(DepthName, StoredBmp8({Row(6, 1), Row(6, 2), Row(6, 3)}));
+  PrepareHide({"LTR", "NORMAL", 0.0, 4});
+  int code = -1;
+  try {
+    Hide();
+  } catch (const ProgramStop& stop) {
+    code = stop.Code;
+  }
+  EXPECT_EQ(code, ErrorDiskRead);
+  EXPECT_EQ(ScreenPixels(1, 6), Row(6, 20));  // two rows were built before the third was read
+  EXPECT_EQ(ReadFileBytes(OutputName), previous);
 }
 
 TEST_F(EngineFileTest, MissingFilesStopBeforeTheOutputIsTouched) {
