@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (result.Status != ColorMapStatus::Complete) {
     if (result.Token.empty() || result.Line < 1) std::abort();
-    auto* token = reinterpret_cast<const uint8_t*>(result.Token.data());
-    if (token < data || token + result.Token.size() > data + size) std::abort();
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (input.find(result.Token) == std::string_view::npos) std::abort();
   }
   return 0;
 }

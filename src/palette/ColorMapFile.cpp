@@ -1,77 +1,147 @@
 #include "palette/ColorMapFile.h"
 
+#include <cctype>
 #include <string>
-#include <vector>
 
 #include "shared/Console.h"
 #include "pc/Files.h"
 #include "pc/RunError.h"
 
-constexpr uint8_t EndMark = 26;  // Ctrl-Z: the text file ends here whatever follows
-constexpr uint8_t CarriageReturn = 13;
-constexpr uint8_t LineFeed = 10;
-constexpr uint8_t LastBlank = 32;  // every code up to the space separates numbers
+constexpr int EndMark = 26;  // Ctrl-Z: the text file ends here whatever follows
+constexpr int CarriageReturn = 13;
+constexpr int LineFeed = 10;
+constexpr int LastBlank = 32;  // every code up to the space separates numbers
+constexpr int NoByte = -1;     // the end of the file
 constexpr int ChannelMax = 255;
 constexpr size_t TokenShown = 40;  // enough of a bad token to recognise it in a message
+// Longer than any number that fits 32 bits once its leading zeros are dropped,
+// so a token is never held longer than this, whatever the file holds.
+constexpr size_t TokenKept = 64;
 
-struct MapCursor {
+// The map's bytes from memory, one at a time.
+struct MemorySource {
   const uint8_t* Bytes;
   size_t Size;
-  size_t At;
+  size_t At = 0;
+  int Peek() const { return At < Size ? Bytes[At] : NoByte; }
+  void Skip() { ++At; }
 };
 
-static bool AtEndMark(const MapCursor& c) { return c.At >= c.Size || c.Bytes[c.At] == EndMark; }
+// The same from a file, through its buffer.
+struct FileSource {
+  ByteFile& File;
+  int Ahead = NoByte - 1;  // none looked at yet
+  int Peek() {
+    if (Ahead < NoByte) Ahead = File.AtEnd() ? NoByte : File.ReadByte();
+    return Ahead;
+  }
+  void Skip() {
+    Peek();
+    Ahead = NoByte - 1;
+  }
+};
+
+// A source with the file line counted as SkipLineRest sees line ends: an LF, or
+// a CR not followed by an LF.
+template <class Source>
+struct MapCursor {
+  Source& In;
+  int Line = 1;
+  int Peek() { return In.Peek(); }
+  void Skip() {
+    const int byte = In.Peek();
+    In.Skip();
+    if (byte == LineFeed || (byte == CarriageReturn && In.Peek() != LineFeed)) ++Line;
+  }
+};
+
+// A token as far as the reader needs it: what a message shows, and the number's
+// characters with its leading zeros dropped (they do not change its value).
+struct MapToken {
+  std::string Shown, Kept;
+  size_t FirstDigit = 0;  // where the digits begin in Kept, after a sign and a $
+  bool Overlong = false;  // more significant digits than Kept holds
+  bool RestIsDigits = true;
+};
+
+static bool IsDigitOf(bool hex, int c) { return hex ? std::isxdigit(c) : std::isdigit(c); }
+
+static void AddToToken(MapToken& t, int c) {
+  if (t.Shown.size() < TokenShown) t.Shown += static_cast<char>(c);
+  const bool atPrefix = t.Kept.size() == t.FirstDigit;
+  if (atPrefix && t.Kept.size() < 2 && (c == '$' || (t.Kept.empty() && (c == '+' || c == '-')))) {
+    t.Kept += static_cast<char>(c);
+    t.FirstDigit = t.Kept.size();
+    return;
+  }
+  const bool hex = t.FirstDigit > 0 && t.Kept[t.FirstDigit - 1] == '$';
+  if (t.Kept.size() == t.FirstDigit + 1 && t.Kept.back() == '0' && IsDigitOf(hex, c)) {
+    t.Kept.back() = static_cast<char>(c);
+  } else if (t.Kept.size() < TokenKept) {
+    t.Kept += static_cast<char>(c);
+  } else {
+    t.Overlong = true;
+    t.RestIsDigits = t.RestIsDigits && IsDigitOf(hex, c);
+  }
+}
+
+static bool AtEndMark(int byte) { return byte == NoByte || byte == EndMark; }
 
 // Blanks and control characters before a number are passed over, line ends included,
 // which is how a short line borrows from the next one. The end mark is not a blank.
-static std::string_view NextToken(MapCursor& c) {
-  while (c.At < c.Size && c.Bytes[c.At] <= LastBlank && c.Bytes[c.At] != EndMark) ++c.At;
-  size_t start = c.At;
-  while (c.At < c.Size && c.Bytes[c.At] > LastBlank) ++c.At;
-  return {reinterpret_cast<const char*>(c.Bytes + start), c.At - start};
+template <class Source>
+static void NextToken(MapCursor<Source>& c, MapToken& token) {
+  token = MapToken{};
+  for (int byte = c.Peek(); byte != NoByte && byte <= LastBlank && byte != EndMark; byte = c.Peek()) c.Skip();
+  for (int byte = c.Peek(); byte > LastBlank; byte = c.Peek()) {
+    AddToToken(token, byte);
+    c.Skip();
+  }
 }
 
 // What follows the third number is ignored up to the line end. CR LF is the line end
 // the program writes; a lone LF (files from other systems) or a lone CR ends a line
 // too. A CR LF file reads the same either way: its LFs all stand right after a CR.
-static void SkipLineRest(MapCursor& c) {
-  while (c.At < c.Size && c.Bytes[c.At] != EndMark) {
-    uint8_t byte = c.Bytes[c.At++];
+template <class Source>
+static void SkipLineRest(MapCursor<Source>& c) {
+  for (int byte = c.Peek(); !AtEndMark(byte); byte = c.Peek()) {
+    c.Skip();
     if (byte == LineFeed) return;
     if (byte == CarriageReturn) {
-      if (c.At < c.Size && c.Bytes[c.At] == LineFeed) ++c.At;
+      if (c.Peek() == LineFeed) c.Skip();
       return;
     }
   }
 }
 
-// The file line of a position, counting line ends as SkipLineRest sees them.
-static int LineAt(const MapCursor& c, size_t position) {
-  int line = 1;
-  for (size_t i = 0; i < position; ++i)
-    if (c.Bytes[i] == LineFeed || (c.Bytes[i] == CarriageReturn && (i + 1 >= c.Size || c.Bytes[i + 1] != LineFeed)))
-      ++line;
-  return line;
+// A number in the console's grammar, however many digits it has: one too large
+// for 32 bits is a number all the same, only not a colour.
+static bool IsNumberToken(const MapToken& t) { return IsIntegerToken(t.Kept) && (!t.Overlong || t.RestIsDigits); }
+
+// One channel's number: an empty token is 0; false when the token fails.
+static bool ChannelValue(const MapToken& token, int32_t& value, ColorMapStatus& failure) {
+  value = 0;
+  if (token.Kept.empty()) return true;
+  if (token.Overlong || !ParseInteger(token.Kept, value)) {
+    failure = IsNumberToken(token) ? ColorMapStatus::OutOfRange : ColorMapStatus::NotANumber;
+    value = 0;
+    return false;
+  }
+  failure = ColorMapStatus::OutOfRange;
+  return value >= 0 && value <= ChannelMax;
 }
 
-static ColorMapResult Failure(ColorMapStatus status, const MapCursor& c, std::string_view token, int32_t value) {
-  size_t start = static_cast<size_t>(reinterpret_cast<const uint8_t*>(token.data()) - c.Bytes);
-  return {status, LineAt(c, start), token, value};
-}
-
-ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[256], bool read[256]) {
-  MapCursor c{bytes, size, 0};
+template <class Source>
+static ColorMapResult DecodeColorMap(Source& in, RgbEntry entries[256], bool read[256]) {
+  MapCursor<Source> c{in};
+  MapToken token;
   for (int k = 0; k < 256; ++k) read[k] = false;
-  for (int k = 0; k < 256 && !AtEndMark(c); ++k) {
+  for (int k = 0; k < 256 && !AtEndMark(c.Peek()); ++k) {
     int32_t channel[3];
     for (int32_t& value : channel) {
-      std::string_view token = NextToken(c);
-      value = 0;
-      if (!token.empty() && !ParseInteger(token, value)) {
-        if (!IsIntegerToken(token)) return Failure(ColorMapStatus::NotANumber, c, token, 0);
-        return Failure(ColorMapStatus::OutOfRange, c, token, 0);
-      }
-      if (value < 0 || value > ChannelMax) return Failure(ColorMapStatus::OutOfRange, c, token, value);
+      NextToken(c, token);
+      ColorMapStatus failure;
+      if (!ChannelValue(token, value, failure)) return {failure, c.Line, token.Shown, value};
     }
     entries[k] = RgbEntry{static_cast<uint8_t>(channel[0]), static_cast<uint8_t>(channel[1]),
                           static_cast<uint8_t>(channel[2]), 0};
@@ -81,23 +151,23 @@ ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[
   return {ColorMapStatus::Complete, 0, {}, 0};
 }
 
+ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[256], bool read[256]) {
+  MemorySource in{bytes, size};
+  return DecodeColorMap(in, entries, read);
+}
+
 void ReadColorMapFile(RgbEntry entries[256], bool read[256]) {
-  // The whole file at once: a map is a few kilobytes, and the decoder wants it all
-  // in hand so that nothing is applied from a file that turns out to be bad.
-  std::vector<uint8_t> bytes;
+  ColorMapResult result;
   {
     ByteFile file = ByteFile::OpenRead(Settings.ColorMapName);
-    bytes.resize(static_cast<size_t>(file.Size()));
-    file.Read(bytes.data(), bytes.size());
+    FileSource in{file};
+    result = DecodeColorMap(in, entries, read);
     file.Close();
   }
-  ColorMapResult result = ReadColorMap(bytes.data(), bytes.size(), entries, read);
   std::string where = std::string(Settings.ColorMapName);
   std::string line = std::to_string(result.Line);
   if (result.Status == ColorMapStatus::NotANumber)
-    RunError(ErrorInvalidNumber,
-             where + ": line " + line + ": invalid numeric format: \"" + std::string(result.Token.substr(0, TokenShown)) + "\"");
+    RunError(ErrorInvalidNumber, where + ": line " + line + ": invalid numeric format: \"" + result.Token + "\"");
   if (result.Status == ColorMapStatus::OutOfRange)
-    Refuse(where + ", line " + line + ": " + std::string(result.Token.substr(0, TokenShown)) +
-           " is not a colour value 0..255");
+    Refuse(where + ", line " + line + ": " + result.Token + " is not a colour value 0..255");
 }

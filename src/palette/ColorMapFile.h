@@ -9,7 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 #include "shared/Globals.h"
 
@@ -18,17 +18,18 @@ enum class ColorMapStatus { Complete, NotANumber, OutOfRange };
 struct ColorMapResult {
   ColorMapStatus Status;
   int Line;               // file line of the offending token, counted from 1
-  std::string_view Token; // the offending token, inside the decoded bytes
+  std::string Token;      // the offending token as written, its first 40 characters
   int32_t Value;          // the number that is not a colour value; 0 when it exceeds 32 bits
 };
 
-// Decodes a whole file's bytes. read[k] tells whether entry k was read; entries
+// Decodes a map's bytes. read[k] tells whether entry k was read; entries
 // that are not read are left as they were. On a failure the entries before it are
 // filled and marked, so the caller can see how far the file got.
 ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[256], bool read[256]);
 
 // The file named by ColorMapName, decoded; a missing file is run-time error 2, a
 // token that is not a number 106, a number outside 0..255 (however large) a refusal
-// that names the file, the line and the number as written. The whole file
-// is checked before the caller applies anything, so a refused map changes nothing.
+// that names the file, the line and the number as written. The file is read only
+// as far as its 256 entries go, a byte at a time, never held whole; every entry is
+// checked before the caller applies anything, so a refused map changes nothing.
 void ReadColorMapFile(RgbEntry entries[256], bool read[256]);
