@@ -449,13 +449,6 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   pattern.Close();
 
   DrawMarkers();
-  try {
-    PaletteChoiceLoop();
-  } catch (const Refusal&) {
-    // A colour map refused in the loop leaves the palette as it was: the picture
-    // is complete, so it is kept with that palette before the refusal is shown.
-    FinishOutput(output);
-    throw;
-  }
+  PaletteChoiceLoop(MapFailure::Noted);  // the picture is done: a bad colour map must not cost it
   FinishOutput(output);
 }

@@ -5,8 +5,10 @@
 #include "bmp/BmpFile.h"
 #include "graphics/Graphics.h"
 #include "palette/ColorMapFile.h"
+#include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Random.h"
+#include "pc/RunError.h"
 
 constexpr int PaletteSize = 256;
 constexpr int StartValueRange = 255;  // start values 0..254: a walk never begins at full intensity
@@ -56,14 +58,31 @@ void RandomizePalette(uint16_t degree) {
   }
 }
 
+// Every way a colour map fails to load (a missing or unreadable file, a token
+// that is not a number, a number that is not a colour) leaves the palette as it
+// was; here it is only noted.
+static void ApplyColorMapOrNote() {
+  try {
+    ApplyColorMap();
+  } catch (const ProgramStop& stop) {
+    if (stop.Code != ErrorFileNotFound && stop.Code != ErrorDiskRead && stop.Code != ErrorInvalidNumber) throw;
+    PcNotice(("colour map not loaded, the palette stays as it was: " + stop.Message).c_str());
+  } catch (const Refusal& refusal) {
+    PcNotice(("colour map not loaded, the palette stays as it was: " + refusal.Message).c_str());
+  }
+}
+
 // One key of the loop; false when the key leaves it.
-static bool ActOnPaletteKey(uint8_t key) {
+static bool ActOnPaletteKey(uint8_t key, MapFailure mapFailure) {
   if (key >= '0' && key <= HighestDegreeKey) {
     RandomizePalette(static_cast<uint16_t>(1 << (key - '0')));
     return true;
   }
   if (key == 'M') {
-    ApplyColorMap();
+    if (mapFailure == MapFailure::Noted)
+      ApplyColorMapOrNote();
+    else
+      ApplyColorMap();
     return true;
   }
   if (key == 'O') {
@@ -73,11 +92,11 @@ static bool ActOnPaletteKey(uint8_t key) {
   return false;
 }
 
-void PaletteChoiceLoop() {
+void PaletteChoiceLoop(MapFailure mapFailure) {
   Beep();  // the picture is complete
   bool staying = true;
   while (staying) {
-    staying = ActOnPaletteKey(UpCase(ReadKey()));
+    staying = ActOnPaletteKey(UpCase(ReadKey()), mapFailure);
     Beep();  // after every key, the one that leaves too
   }
 }

@@ -7,4 +7,9 @@ void ApplyFilePalette();
 void ApplyColorMap();
 void StepChannel(uint16_t degree, uint8_t& channel);
 void RandomizePalette(uint16_t degree);
-void PaletteChoiceLoop();
+// Where the loop runs decides what a colour map that cannot be loaded does: after
+// a picture is shown the program stops as for any failed file; inside the engine,
+// whose output then waits complete but for its palette, the failure is noted and
+// the loop goes on with the palette as it was.
+enum class MapFailure { Stops, Noted };
+void PaletteChoiceLoop(MapFailure mapFailure = MapFailure::Stops);

@@ -10,8 +10,9 @@ static bool NoKeys() { return false; }
 static void NoTone(int) {}
 static void NoDelay(int) {}
 static void NoSwitch(bool) {}
+static void NoNotice(const char*) {}
 
-void PcResetDevice() { Device = {Nothing, NoKeys, Nothing, NoTone, Nothing, NoDelay, NoSwitch}; }
+void PcResetDevice() { Device = {Nothing, NoKeys, Nothing, NoTone, Nothing, NoDelay, NoSwitch, NoNotice}; }
 
 void PcPresent() { Device.Present(); }
 void PcFramePoint() { Device.FramePoint(); }
@@ -19,6 +20,9 @@ void PcTone(int hertz) { Device.Tone(hertz); }
 void PcSilence() { Device.Silence(); }
 void PcDelay(int milliseconds) { Device.Delay(milliseconds); }
 void PcGraphicsChanged(bool open) { Device.GraphicsChanged(open); }
+void PcNotice(const char* text) {
+  if (Device.Notice) Device.Notice(text);  // a front end without a place for notices leaves it out
+}
 
 void PcWaitForKey(const char* awaited) {
   while (KbEmpty()) {

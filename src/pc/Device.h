@@ -10,6 +10,9 @@ struct DeviceHooks {
   void (*Silence)();       // stop it
   void (*Delay)(int milliseconds);
   void (*GraphicsChanged)(bool open);  // the display switched between text and graphics
+  // A message beside the PC's screens (a status line, standard error); nothing of
+  // it enters the text screen or the framebuffer.
+  void (*Notice)(const char* text);
 };
 
 extern DeviceHooks Device;
@@ -21,6 +24,7 @@ void PcTone(int hertz);
 void PcSilence();
 void PcDelay(int milliseconds);
 void PcGraphicsChanged(bool open);
+void PcNotice(const char* text);
 // Waits until a key is queued (presenting the screen first); the input ending is
 // the scripted run's stop with exit code 3, its message saying what was awaited
 // ("a key was awaited", "a number was awaited ...").

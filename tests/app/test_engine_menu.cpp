@@ -171,24 +171,32 @@ TEST_F(EngineMenuTest, RefusedRequestCreatesNoOutput) {
 
 namespace {
 
-// A colour map refused inside the engine's palette loop still leaves a whole output,
-// with the palette that was in force, and the menu offers it.
-TEST_F(EngineMenuTest, ColourMapRefusedInThePaletteLoopKeepsTheFinishedOutput) {
-  WriteFileBytes("PT1.BMP", StoredBmp8({{10, 11, 12, 13}, {20, 21, 22, 23}}));
-  WriteFileBytes("TORUS.BMP", StoredBmp8({{0, 5, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}}));
-  WriteFileBytes("KOR1.MAP", {'1', ' ', '2', ' ', '3', '\r', '\n', '3', '0', '0', ' ', '0', ' ', '0', '\r', '\n'});
-  std::string message;
-  ProgramEnd end = RunScript("H2\rOM q", [&] {
-    if (message.empty() && ScreenStream().rfind("Not done: ", 0) == 0) message = ScreenStream();
-  });
-  EXPECT_EQ(end.Code, 0) << end.Message;
-  EXPECT_NE(message.find("KOR1.MAP"), std::string::npos) << message;
-  EXPECT_TRUE(Settings.OutputCreated);
-  EXPECT_FALSE(Graphics.Open);
-  std::vector<uint8_t> output = ReadFileBytes("HIDDEN.BMP");
-  ASSERT_EQ(output.size(), 1078u + 2 * 8);
-  // The pattern's palette that O loaded (entry 1: blue 1, green 254, red 0), not the refused map.
-  EXPECT_EQ(std::vector<uint8_t>(output.begin() + 58, output.begin() + 62), (std::vector<uint8_t>{1, 254, 0, 0}));
+// A colour map that cannot be loaded inside the engine's palette loop is noted, the
+// loop goes on with the palette as it was, and the finished output keeps it.
+TEST_F(EngineMenuTest, ColourMapFailingInThePaletteLoopKeepsTheFinishedOutput) {
+  struct Case {
+    const char* Name;
+    std::string Map;  // empty: no file
+    const char* Noted;
+  } cases[] = {{"missing", "", "Runtime error 2: KOR1.MAP"},
+               {"not a number", "1 2 3\r\n4 x 6\r\n", "KOR1.MAP: line 2: invalid numeric format"},
+               {"out of range", "1 2 3\r\n300 0 0\r\n", "KOR1.MAP, line 2: 300 is not a colour value"}};
+  ASSERT_EQ(RunScript("H2\rOxq").Code, 0);
+  const std::vector<uint8_t> reference = ReadFileBytes("HIDDEN.BMP");
+  ASSERT_EQ(reference.size(), 1078u + 2 * 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove("KOR1.MAP");
+    if (!c.Map.empty()) WriteFileBytes("KOR1.MAP", std::vector<uint8_t>(c.Map.begin(), c.Map.end()));
+    WriteFileBytes("HIDDEN.BMP", {1, 2, 3});
+    // M fails; O then still acts in the loop (on the menu it would do nothing); x leaves.
+    ProgramEnd end = RunScript("H2\rMOxq");
+    EXPECT_EQ(end.Code, 0) << end.Message;
+    ASSERT_EQ(Headless.Notices.size(), 1u);
+    EXPECT_NE(Headless.Notices[0].find(c.Noted), std::string::npos) << Headless.Notices[0];
+    EXPECT_TRUE(Settings.OutputCreated);
+    EXPECT_EQ(ReadFileBytes("HIDDEN.BMP"), reference);  // the pattern's palette, the same rows
+  }
 }
 
 }  // namespace

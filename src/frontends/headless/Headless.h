@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct HeadlessRecord {
   int Presents;
   int FramePoints;
   int KeysHandedOut;
+  std::vector<std::string> Notices;
 };
 
 extern HeadlessRecord Headless;

@@ -45,11 +45,13 @@ static bool StandardInputKeys() {
 static void RealDelay(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 static void Nothing() {}
 static void NoTone(int) {}
+// Standard error is beside the screen that standard output receives at the end.
+static void PrintNotice(const char* text) { std::fprintf(stderr, "veltor: %s\n", text); }
 
 // A scripted run has no terminal to give back: a signal ends it at once.
 int HeadlessMain() {
   EndOnFatalSignals();
-  Device = DeviceHooks{Nothing, StandardInputKeys, Nothing, NoTone, Nothing, RealDelay, NoSwitch};
+  Device = DeviceHooks{Nothing, StandardInputKeys, Nothing, NoTone, Nothing, RealDelay, NoSwitch, PrintNotice};
   TsReset();
   ProgramEnd end = RunVeltor();
   if (end.StartedUp) PrintTextScreen(stdout);

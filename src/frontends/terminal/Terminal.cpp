@@ -58,6 +58,7 @@ static bool TextValid;     // Shown is what the terminal holds
 static bool PictureValid;  // the terminal holds a picture frame, cleared around it
 static bool NoteShown;     // the too-small note is on the terminal
 static uint64_t ShownTextGeneration, ShownPictureGeneration;
+static std::string NoticeText;  // shown on the terminal's last row while a picture is
 static Clock::time_point NextFrameDue;
 static int FramePointsUnchecked;
 
@@ -157,6 +158,13 @@ static void PresentText() {
   WriteFrame();
 }
 
+static void AppendNotice() {
+  if (NoticeText.empty() || Size.Columns < 2) return;
+  Frame += "\x1b[" + std::to_string(Size.Rows) + ";1H\x1b[0;2m";
+  Frame.append(NoticeText, 0, static_cast<size_t>(Size.Columns - 1));
+  Frame += "\x1b[0m\x1b[K";
+}
+
 // Picture data that shows nothing yet (a kitty image sent ahead) goes before the
 // update, so the update itself stays small.
 static void PresentPicture() {
@@ -173,8 +181,19 @@ static void PresentPicture() {
     PictureValid = true;
   }
   Frame.append(Picture, shownFrom);
+  AppendNotice();
   ShownPictureGeneration = Graphics.Generation;
   WriteFrame(synchronizedFrom);
+}
+
+// A notice goes on the terminal's last row, dim, short of the last column so that
+// the terminal never scrolls; it stays until the picture is left.
+static void TerminalNotice(const char* text) {
+  NoticeText = text;
+  if (!Graphics.Open) return;
+  Frame.assign(BeginUpdate);
+  AppendNotice();
+  WriteFrame();
 }
 
 void TerminalPresent() {
@@ -198,6 +217,7 @@ void TerminalFramePoint() {
 }
 
 void TerminalGraphicsChanged(bool open) {
+  NoticeText.clear();
   // The other screen (or the note) is drawn anew, after a clear, the next time it is presented.
   TextValid = PictureValid = NoteShown = false;
   if (open) NextFrameDue = Clock::now() + FrameInterval;
@@ -263,7 +283,7 @@ static void LeaveScreen() {
 
 static void InstallHooks() {
   Device = DeviceHooks{TerminalPresent, TerminalWaitForKeys, TerminalFramePoint, TerminalTone,
-                       TerminalSilence, TerminalDelay,      TerminalGraphicsChanged};
+                       TerminalSilence, TerminalDelay,      TerminalGraphicsChanged, TerminalNotice};
 }
 
 extern char** environ;

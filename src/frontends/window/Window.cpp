@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "app/Program.h"
 #include "frontends/speaker/Speaker.h"
@@ -166,7 +167,13 @@ static void MakeRoomFor(int width, int height) {
   SDL_SetWindowSize(Window, SDL_min(SDL_max(windowWidth, width), desktop.w), SDL_min(SDL_max(windowHeight, height), desktop.h));
 }
 
+// A notice goes in the title bar, beside the PC screen, until the picture is left.
+static void WindowNotice(const char* text) {
+  if (Window) SDL_SetWindowTitle(Window, (std::string("veltor - ") + text).c_str());
+}
+
 void WindowGraphicsChanged(bool open) {
+  if (Window) SDL_SetWindowTitle(Window, "veltor");
   if (open) MakeRoomFor(Graphics.Width, Graphics.Height);
   MustRedraw = true;
   NextFrameDue = Clock::now() + FrameInterval;
@@ -176,7 +183,7 @@ static void WindowTone(int hertz) { SpeakerTone(hertz); }  // silence where ther
 
 void WindowInstallHooks() {
   Device = DeviceHooks{WindowPresent, WindowWaitForKeys, WindowFramePoint, WindowTone,
-                       SpeakerSilence, WindowDelay,      WindowGraphicsChanged};
+                       SpeakerSilence, WindowDelay,      WindowGraphicsChanged, WindowNotice};
 }
 
 static int FirstTextFactor() {
