@@ -1,0 +1,364 @@
+// The real binary on hostile files and stops, with an earlier HIDDEN.BMP in the
+// folder each time: afterwards that file is as it was or a whole new one that
+// ImageMagick reads, no input has changed, nothing half-written is left, and
+// the exit is the one the rules give. None of the runs may hang.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr int HangSeconds = 30;
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v), b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+int32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+void Patch32(const char* name, size_t at, uint32_t value) {
+  std::vector<uint8_t> bytes = ReadFileBytes(name);
+  Put32(bytes, at, value);
+  WriteFileBytes(name, bytes);
+}
+
+void Cut(const char* name, size_t size) {
+  std::vector<uint8_t> bytes = ReadFileBytes(name);
+  bytes.resize(size);
+  WriteFileBytes(name, bytes);
+}
+
+void MakePipe(const char* name) {
+  std::filesystem::remove(name);
+  ASSERT_EQ(mkfifo(name, 0644), 0);
+}
+
+// A picture whose pixel x, y is f(x, y), rows padded; rows[0] is the top row.
+std::vector<uint8_t> Picture(int width, int height, uint8_t (*f)(int, int)) {
+  std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) rows[size_t(y)].push_back(f(x, y));
+  return MakeBmp8(rows);
+}
+
+std::string MapText(int lines) {
+  std::string text;
+  for (int k = 0; k < lines; ++k)
+    text += std::to_string(k) + " " + std::to_string((2 * k + 1) & 255) + " " + std::to_string(255 - k) + "\r\n";
+  return text;
+}
+
+// The start-up files and an earlier output.
+void WriteStartFiles() {
+  WriteFileBytes("PT1.BMP", Picture(8, 4, [](int x, int y) { return uint8_t(16 * y + x); }));
+  WriteFileBytes("TORUS.BMP", Picture(16, 8, [](int x, int y) { return uint8_t(x > 4 && x < 12 && y > 2 ? 3 : 0); }));
+  const std::string map = MapText(256);
+  WriteFileBytes("KOR1.MAP", std::vector<uint8_t>(map.begin(), map.end()));
+  WriteFileBytes("HIDDEN.BMP", Picture(30, 20, [](int x, int y) { return uint8_t(x * y); }));
+}
+
+struct Limits {
+  rlim_t FileSize = RLIM_INFINITY;
+  rlim_t AddressSpace = RLIM_INFINITY;
+};
+
+struct BinaryEnd {
+  int Code = -1;    // exit code, -1 when ended by a signal
+  int Signal = 0;   // the signal that ended it
+  bool Hung = false;
+  std::string Out, Err;
+};
+
+bool PartialFilePresent() {
+  for (const std::string& name : FolderEntries())
+    if (name.rfind(".HIDDEN.BMP.", 0) == 0) return true;
+  return false;
+}
+
+std::string Drain(int fd) {
+  std::string text;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+  close(fd);
+  return text;
+}
+
+// The binary with the keys on standard input. With a signal, standard input stays
+// open (the program waits for a key) until the output being written is on disk,
+// then the signal is sent and the input closed.
+BinaryEnd RunBinary(const std::string& keys, const Limits& limits, int signal) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(in[0], 0), dup2(out[1], 1), dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    rlimit size{limits.FileSize, limits.FileSize}, space{limits.AddressSpace, limits.AddressSpace};
+    setrlimit(RLIMIT_FSIZE, &size);
+    setrlimit(RLIMIT_AS, &space);
+    rlimit noCore{0, 0};  // SIGQUIT would leave a core file in the folder
+    setrlimit(RLIMIT_CORE, &noCore);
+    execl(VELTOR_BINARY, VELTOR_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]), close(out[1]), close(err[1]);
+  (void)!write(in[1], keys.data(), keys.size());
+  BinaryEnd end;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HangSeconds);
+  if (signal) {
+    while (!PartialFilePresent() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(child, signal);
+  }
+  close(in[1]);
+  // Standard output and error are a screen and a line or two: the pipes never fill.
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      end.Hung = true;
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  end.Out = Drain(out[0]), end.Err = Drain(err[0]);
+  if (WIFEXITED(status)) end.Code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
+  return end;
+}
+
+bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+// Every regular file of the folder but the output, as it stands.
+std::map<std::string, std::vector<uint8_t>> Inputs() {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const std::string& name : FolderEntries()) {
+    struct stat info;
+    if (name == "HIDDEN.BMP" || stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (info.st_size > (1 << 20)) continue;  // the sparse colour map is compared by its size alone
+    files[name] = ReadFileBytes(name);
+  }
+  return files;
+}
+
+// A whole BMP: as long as its header says, and ImageMagick reads it.
+void ExpectCompleteOutput() {
+  const std::vector<uint8_t> out = ReadFileBytes("HIDDEN.BMP");
+  ASSERT_GE(out.size(), 54u);
+  EXPECT_EQ(Get32(out, 2), static_cast<int32_t>(out.size()));
+  EXPECT_EQ(std::system("identify HIDDEN.BMP >/dev/null 2>&1"), 0) << "ImageMagick refuses the output";
+}
+
+enum class Output { Old, New, Pipe };
+
+struct Case {
+  const char* Name;
+  std::function<void()> Arrange;
+  const char* Keys;
+  int Code;            // the exit code, or with Signal the signal it dies of
+  const char* Said;    // part of what standard output or standard error says; "" for nothing
+  Output Expected;
+  int Signal = 0;
+  Limits Limit = {};
+  void (*Check)() = nullptr;  // more to see in a new output
+};
+
+// The colour map's entries k, 2k + 1, 255 - k in the palette block.
+void ExpectMapPalette() {
+  const std::vector<uint8_t> out = ReadFileBytes("HIDDEN.BMP");
+  ASSERT_GE(out.size(), 1078u);
+  for (int k = 0; k < 256; ++k) {
+    const std::vector<uint8_t> entry(out.begin() + 54 + 4 * k, out.begin() + 58 + 4 * k);
+    EXPECT_EQ(entry, (std::vector<uint8_t>{uint8_t(255 - k), uint8_t(2 * k + 1), uint8_t(k), 0})) << k;
+  }
+}
+
+const Case Cases[] = {
+    // 1: files that are not regular files are refused, never waited on.
+    // A refusal's keys end while it is shown, so that the screen printed holds it.
+    {"1 depth map is a pipe", [] { MakePipe("TORUS.BMP"); }, "H", 3, "TORUS.BMP is not a regular file", Output::Old},
+    {"1 pattern is a pipe", [] { MakePipe("PT1.BMP"); }, "q", 1, "PT1.BMP is not a regular file", Output::Old},
+    {"1 colour map is a pipe", [] { MakePipe("KOR1.MAP"); }, "H2\rMxq", 0, "KOR1.MAP is not a regular file",
+     Output::New},
+    {"1 output is a pipe", [] { MakePipe("HIDDEN.BMP"); }, "H2\r", 3, "HIDDEN.BMP is not a regular file",
+     Output::Pipe},
+    // 2: a pattern of another compression is refused before the output exists.
+    {"2 pattern compression 2", [] { Patch32("PT1.BMP", 30, 2); }, "H2\r", 3, "compression 2 is neither",
+     Output::Old},
+    // 3: inputs too short are found before the output exists.
+    {"3 pattern short of its palette", [] { Cut("PT1.BMP", 54 + 600); }, "H2\r", 100, "Runtime error 100",
+     Output::Old},
+    {"3 pattern cut inside its rows", [] { Cut("PT1.BMP", 1078 + 8 + 3); }, "H2\r", 100, "Runtime error 100",
+     Output::Old},
+    {"3 depth map data past its end", [] { Patch32("TORUS.BMP", 10, 100000); }, "H2\r", 100, "Runtime error 100",
+     Output::Old},
+    {"3 depth map short of its rows", [] { Patch32("TORUS.BMP", 22, 9); }, "H2\r", 100, "Runtime error 100",
+     Output::Old},
+    // 4: stops while the output is being written.
+    {"4 SIGINT", [] {}, "H2\rO", SIGINT, "", Output::Old, SIGINT},
+    {"4 SIGTERM", [] {}, "H2\rO", SIGTERM, "", Output::Old, SIGTERM},
+    {"4 SIGHUP", [] {}, "H2\rO", SIGHUP, "", Output::Old, SIGHUP},
+    {"4 the input ends", [] {}, "H2\r", 3, "the input ended", Output::Old},
+    // 5: odd headers give outputs that say what they hold.
+    {"5 info header of 108 bytes", [] { Patch32("TORUS.BMP", 14, 108); }, "H2\rxq", 0, "", Output::New},
+    {"5 info header of 124 bytes", [] { Patch32("TORUS.BMP", 14, 124); }, "H2\rxq", 0, "", Output::New},
+    {"5 OS/2 header of 12 bytes", [] { Patch32("TORUS.BMP", 14, 12); }, "H2\rxq", 0, "", Output::New},
+    {"5 OS/2 header of 64 bytes", [] { Patch32("TORUS.BMP", 14, 64); }, "H2\rxq", 0, "", Output::New},
+    {"5 type other than BM",
+     [] {
+       std::vector<uint8_t> bytes = ReadFileBytes("TORUS.BMP");
+       Put16(bytes, 0, 0x5858);
+       WriteFileBytes("TORUS.BMP", bytes);
+     },
+     "H2\rxq", 0, "", Output::New},
+    {"5 no planes",
+     [] {
+       std::vector<uint8_t> bytes = ReadFileBytes("TORUS.BMP");
+       Put16(bytes, 26, 0);
+       WriteFileBytes("TORUS.BMP", bytes);
+     },
+     "H2\rxq", 0, "", Output::New},
+    // 6: the output may not be the colour map.
+    {"6 output named as the colour map", [] {}, "COkor1.map\rH", 3, "is the colour map KOR1.MAP", Output::Old},
+    // 7: a file size limit fails the write; other signals end the run without a trace.
+    {"7 file size limit", [] {}, "H2\rxq", 101, "Runtime error 101", Output::Old, 0, {1100, RLIM_INFINITY}},
+    {"7 SIGQUIT", [] {}, "H2\rO", SIGQUIT, "", Output::Old, SIGQUIT},
+    {"7 SIGUSR1", [] {}, "H2\rO", SIGUSR1, "", Output::Old, SIGUSR1},
+    {"7 SIGALRM", [] {}, "H2\rO", SIGALRM, "", Output::Old, SIGALRM},
+    {"7 SIGXCPU", [] {}, "H2\rO", SIGXCPU, "", Output::Old, SIGXCPU},
+    {"7 SIGPIPE is passed over", [] {}, "H2\rO", 3, "the input ended", Output::Old, SIGPIPE},
+    // 8: a huge colour map is read only as far as its entries go.
+    {"8 colour map of 4 GB", [] { std::filesystem::resize_file("KOR1.MAP", 4ULL << 30); }, "H2\rMxq", 0, "",
+     Output::New, 0, {RLIM_INFINITY, 1000000ULL * 1024}, ExpectMapPalette},
+    // 9: RLE8 data said to start far past the end of its file.
+    {"9 RLE8 depth map data past its end",
+     [] {
+       BmpFixture f;
+       f.Width = 16, f.Height = 8, f.Compression = 1;
+       for (int row = 0; row < 8; ++row) f.Pixels.insert(f.Pixels.end(), {16, 2, 0, 0});
+       f.Pixels.insert(f.Pixels.end(), {0, 1});
+       std::vector<uint8_t> bytes = MakeBmp(f);
+       Put32(bytes, 10, 2000000000);
+       WriteFileBytes("TORUS.BMP", bytes);
+     },
+     "H2\r", 3, "would start at offset 2000000000", Output::Old},
+    // 10: bytes after the last row that make no whole row.
+    {"10 partial row after the picture, H",
+     [] {
+       std::vector<uint8_t> bytes = ReadFileBytes("TORUS.BMP");
+       bytes.insert(bytes.end(), 7, 1);
+       WriteFileBytes("TORUS.BMP", bytes);
+     },
+     "H2\rxq", 0, "", Output::New},
+    {"10 partial row after the picture, D",
+     [] {
+       std::vector<uint8_t> bytes = ReadFileBytes("TORUS.BMP");
+       bytes.insert(bytes.end(), 15, 1);
+       WriteFileBytes("TORUS.BMP", bytes);
+     },
+     "DI2\rxq", 0, "", Output::Old},
+};
+
+class NothingLostTest : public WorkFolderTest {};
+
+TEST_F(NothingLostTest, EveryFaultLeavesTheOldOutputOrAWholeNewOne) {
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry);
+    WriteStartFiles();
+    const std::vector<uint8_t> old = ReadFileBytes("HIDDEN.BMP");
+    c.Arrange();
+    if (c.Limit.AddressSpace != RLIM_INFINITY && UnderAddressSanitizer()) continue;  // its shadow needs more
+    const auto inputs = Inputs();
+    const auto names = FolderEntries();
+    BinaryEnd end = RunBinary(c.Keys, c.Limit, c.Signal);
+    ASSERT_FALSE(end.Hung) << "the program did not end";
+    if (c.Signal && c.Signal != SIGPIPE)
+      EXPECT_EQ(end.Signal, c.Code) << "exit " << end.Code << ": " << end.Err;
+    else
+      EXPECT_EQ(end.Code, c.Code) << end.Err;
+    EXPECT_NE((end.Out + end.Err).find(c.Said), std::string::npos) << end.Out << end.Err;
+    EXPECT_FALSE(PartialFilePresent());
+    EXPECT_EQ(Inputs(), inputs);
+    EXPECT_EQ(FolderEntries(), names);  // nothing added, nothing removed
+    struct stat info;
+    ASSERT_EQ(stat("HIDDEN.BMP", &info), 0);
+    if (c.Expected == Output::Pipe) {
+      EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    } else if (c.Expected == Output::Old) {
+      EXPECT_EQ(ReadFileBytes("HIDDEN.BMP"), old);
+    } else {
+      ExpectCompleteOutput();
+      if (c.Check) c.Check();
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry);
+}
+
+}  // namespace
+
+namespace {
+
+// Depth maps with the larger info headers image editors write: every pixel of the
+// output, as ImageMagick reads it, is the colour its index has in the palette
+// block we wrote.
+TEST_F(NothingLostTest, LargeInfoHeadersGiveOutputsReadWithTheirOwnColours) {
+  for (const char* name : {"g/pal8v4.bmp", "g/pal8v5.bmp"}) {
+    SCOPED_TRACE(name);
+    WriteStartFiles();
+    std::filesystem::copy_file(std::string(VELTOR_BMPSUITE_DIR) + "/" + name, "TORUS.BMP",
+                               std::filesystem::copy_options::overwrite_existing);
+    BinaryEnd end = RunBinary("H2\r8xq", {}, 0);  // key 8: a palette of unrelated colours
+    ASSERT_EQ(end.Code, 0) << end.Err;
+    const std::vector<uint8_t> out = ReadFileBytes("HIDDEN.BMP");
+    ASSERT_GE(out.size(), 1078u);
+    EXPECT_EQ(Get32(out, 14), 40);
+    const int width = Get32(out, 18), height = Get32(out, 22), offBits = Get32(out, 10);
+    const size_t padded = (static_cast<size_t>(width) + 3) / 4 * 4;
+    ASSERT_EQ(out.size(), static_cast<size_t>(offBits) + padded * static_cast<size_t>(height));
+    ASSERT_EQ(std::system("convert HIDDEN.BMP -depth 8 rgb:OUT.RGB 2>/dev/null"), 0);
+    std::vector<uint8_t> pixels = ReadFileBytes("OUT.RGB");
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width * height) * 3);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t index = out[size_t(offBits) + padded * size_t(height - 1 - y) + size_t(x)];
+        const uint8_t* entry = out.data() + 54 + 4 * index;
+        const uint8_t* seen = pixels.data() + 3 * size_t(y * width + x);
+        wrong += seen[0] != entry[2] || seen[1] != entry[1] || seen[2] != entry[0];
+      }
+    EXPECT_EQ(wrong, 0) << "of " << width * height << " pixels";
+  }
+}
+
+}  // namespace
