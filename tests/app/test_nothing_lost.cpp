@@ -2,28 +2,19 @@
 // folder each time: afterwards that file is as it was or a whole new one that
 // ImageMagick reads, no input has changed, nothing half-written is left, and
 // the exit is the one the rules give. None of the runs may hang.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/TestSupport.h"
+#include "support/ProgramSupport.h"
 
 namespace {
-
-constexpr int HangSeconds = 30;
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -76,76 +67,10 @@ void WriteStartFiles() {
   WriteFileBytes("HIDDEN.BMP", Picture(30, 20, [](int x, int y) { return uint8_t(x * y); }));
 }
 
-struct Limits {
-  rlim_t FileSize = RLIM_INFINITY;
-  rlim_t AddressSpace = RLIM_INFINITY;
-};
-
-struct BinaryEnd {
-  int Code = -1;    // exit code, -1 when ended by a signal
-  int Signal = 0;   // the signal that ended it
-  bool Hung = false;
-  std::string Out, Err;
-};
-
 bool PartialFilePresent() {
   for (const std::string& name : FolderEntries())
     if (name.rfind(".HIDDEN.BMP.", 0) == 0) return true;
   return false;
-}
-
-std::string Drain(int fd) {
-  std::string text;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
-  close(fd);
-  return text;
-}
-
-// The binary with the keys on standard input. With a signal, standard input stays
-// open (the program waits for a key) until the output being written is on disk,
-// then the signal is sent and the input closed.
-BinaryEnd RunBinary(const std::string& keys, const Limits& limits, int signal) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(in[0], 0), dup2(out[1], 1), dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    rlimit size{limits.FileSize, limits.FileSize}, space{limits.AddressSpace, limits.AddressSpace};
-    setrlimit(RLIMIT_FSIZE, &size);
-    setrlimit(RLIMIT_AS, &space);
-    rlimit noCore{0, 0};  // SIGQUIT would leave a core file in the folder
-    setrlimit(RLIMIT_CORE, &noCore);
-    execl(VELTOR_BINARY, VELTOR_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]), close(out[1]), close(err[1]);
-  (void)!write(in[1], keys.data(), keys.size());
-  BinaryEnd end;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HangSeconds);
-  if (signal) {
-    while (!PartialFilePresent() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    kill(child, signal);
-  }
-  close(in[1]);
-  // Standard output and error are a screen and a line or two: the pipes never fill.
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      end.Hung = true;
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  end.Out = Drain(out[0]), end.Err = Drain(err[0]);
-  if (WIFEXITED(status)) end.Code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
-  return end;
 }
 
 bool UnderAddressSanitizer() {
@@ -189,7 +114,7 @@ struct Case {
   const char* Said;    // part of what standard output or standard error says; "" for nothing
   Output Expected;
   int Signal = 0;
-  Limits Limit = {};
+  rlim_t FileSize = RLIM_INFINITY, AddressSpace = RLIM_INFINITY;
   void (*Check)() = nullptr;  // more to see in a new output
 };
 
@@ -251,7 +176,7 @@ const Case Cases[] = {
     // 6: the output may not be the colour map.
     {"6 output named as the colour map", [] {}, "COkor1.map\rH", 3, "is the colour map KOR1.MAP", Output::Old},
     // 7: a file size limit fails the write; other signals end the run without a trace.
-    {"7 file size limit", [] {}, "H2\rxq", 101, "Runtime error 101", Output::Old, 0, {1100, RLIM_INFINITY}},
+    {"7 file size limit", [] {}, "H2\rxq", 101, "Runtime error 101", Output::Old, 0, 1100},
     {"7 SIGQUIT", [] {}, "H2\rO", SIGQUIT, "", Output::Old, SIGQUIT},
     {"7 SIGUSR1", [] {}, "H2\rO", SIGUSR1, "", Output::Old, SIGUSR1},
     {"7 SIGALRM", [] {}, "H2\rO", SIGALRM, "", Output::Old, SIGALRM},
@@ -259,7 +184,7 @@ const Case Cases[] = {
     {"7 SIGPIPE is passed over", [] {}, "H2\rO", 3, "the input ended", Output::Old, SIGPIPE},
     // 8: a huge colour map is read only as far as its entries go.
     {"8 colour map of 4 GB", [] { std::filesystem::resize_file("KOR1.MAP", 4ULL << 30); }, "H2\rMxq", 0, "",
-     Output::New, 0, {RLIM_INFINITY, 1000000ULL * 1024}, ExpectMapPalette},
+     Output::New, 0, RLIM_INFINITY, 1000000ULL * 1024, ExpectMapPalette},
     // 9: RLE8 data said to start far past the end of its file.
     {"9 RLE8 depth map data past its end",
      [] {
@@ -298,10 +223,13 @@ TEST_F(NothingLostTest, EveryFaultLeavesTheOldOutputOrAWholeNewOne) {
     WriteStartFiles();
     const std::vector<uint8_t> old = ReadFileBytes("HIDDEN.BMP");
     c.Arrange();
-    if (c.Limit.AddressSpace != RLIM_INFINITY && UnderAddressSanitizer()) continue;  // its shadow needs more
+    if (c.AddressSpace != RLIM_INFINITY && UnderAddressSanitizer()) continue;  // its shadow needs more
     const auto inputs = Inputs();
     const auto names = FolderEntries();
-    BinaryEnd end = RunBinary(c.Keys, c.Limit, c.Signal);
+    BinaryOptions options;
+    options.FileSize = c.FileSize, options.AddressSpace = c.AddressSpace;
+    options.Signal = c.Signal, options.SignalWhen = PartialFilePresent;  // the output is being written
+    BinaryEnd end = RunBinaryWith(c.Keys, options);
     ASSERT_FALSE(end.Hung) << "the program did not end";
     if (c.Signal && c.Signal != SIGPIPE)
       EXPECT_EQ(end.Signal, c.Code) << "exit " << end.Code << ": " << end.Err;
@@ -338,7 +266,7 @@ TEST_F(NothingLostTest, LargeInfoHeadersGiveOutputsReadWithTheirOwnColours) {
     WriteStartFiles();
     std::filesystem::copy_file(std::string(VELTOR_BMPSUITE_DIR) + "/" + name, "TORUS.BMP",
                                std::filesystem::copy_options::overwrite_existing);
-    BinaryEnd end = RunBinary("H2\r8xq", {}, 0);  // key 8: a palette of unrelated colours
+    BinaryEnd end = RunBinary("H2\r8xq");  // key 8: a palette of unrelated colours
     ASSERT_EQ(end.Code, 0) << end.Err;
     const std::vector<uint8_t> out = ReadFileBytes("HIDDEN.BMP");
     ASSERT_GE(out.size(), 1078u);

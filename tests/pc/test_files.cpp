@@ -42,15 +42,6 @@ TEST_F(FilesTest, RunTimeErrorsForMissingAndUnwritableFiles) {
   EXPECT_EQ(StopOf([] { ByteFile::Create("no/such/dir.bmp"); }).Code, ErrorDiskWrite);
 }
 
-static bool Refused(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Refusal&) {
-    return true;
-  }
-  return false;
-}
-
 static std::vector<uint8_t> Bytes(size_t count, uint8_t seed) {
   std::vector<uint8_t> bytes(count);
   for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * seed);
@@ -120,9 +111,9 @@ TEST_F(FilesTest, PipesAndDevicesAreRefusedNotWaitedOn) {
   ASSERT_EQ(mkfifo("PIPE.BMP", 0644), 0);
   for (const char* name : {"PIPE.BMP", "/dev/null", "/dev/zero"}) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(Refused([&] { ByteFile::OpenRead(name); }));
+    EXPECT_NE(RefusalOf([&] { ByteFile::OpenRead(name); }).Message.find("not a regular file"), std::string::npos);
   }
-  EXPECT_TRUE(Refused([] { ByteFile::Create("pipe.bmp"); }));
+  EXPECT_NE(RefusalOf([] { ByteFile::Create("pipe.bmp"); }).Message.find("not a regular file"), std::string::npos);
   struct stat info;
   ASSERT_EQ(stat("PIPE.BMP", &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));

@@ -1,8 +1,16 @@
 #include "support/ProgramSupport.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <chrono>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+constexpr int HangSeconds = 30;
 
 ProgramEnd RunScript(const std::string& script, std::function<void()> observer) {
   HeadlessStart(script, std::move(observer));
@@ -10,12 +18,73 @@ ProgramEnd RunScript(const std::string& script, std::function<void()> observer) 
 }
 
 BinaryEnd RunBinary(const std::string& keys, const std::string& arguments) {
-  WriteFileBytes("keys.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
-  std::string command = std::string(VELTOR_BINARY) + " " + arguments + " < keys.txt > out.txt 2> err.txt";
-  int status = std::system(command.c_str());
-  auto text = [](const char* name) {
-    std::vector<uint8_t> bytes = ReadFileBytes(name);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text("out.txt"), text("err.txt")};
+  BinaryOptions options;
+  options.Arguments = arguments;
+  return RunBinaryWith(keys, options);
+}
+
+[[noreturn]] static void StartBinary(int in[2], int out[2], int err[2], const BinaryOptions& options) {
+  dup2(in[0], 0), dup2(out[1], 1), dup2(err[1], 2);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+  rlimit size{options.FileSize, options.FileSize}, space{options.AddressSpace, options.AddressSpace};
+  rlimit noCore{0, 0};  // a signal that dumps core would leave the core in the folder
+  setrlimit(RLIMIT_FSIZE, &size);
+  setrlimit(RLIMIT_AS, &space);
+  setrlimit(RLIMIT_CORE, &noCore);
+  std::vector<std::string> words{VELTOR_BINARY};
+  std::istringstream split(options.Arguments);
+  for (std::string word; split >> word;) words.push_back(word);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execv(VELTOR_BINARY, argv.data());
+  _exit(127);
+}
+
+// Whatever the pipes hold now, without waiting; false once both are at their end.
+static bool Collect(int out, int err, BinaryEnd& end) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  if (poll(fds, 2, 5) <= 0) return true;
+  bool open = false;
+  for (pollfd& fd : fds) {
+    if (fd.fd < 0) continue;
+    char chunk[4096];
+    ssize_t got = fd.revents ? read(fd.fd, chunk, sizeof chunk) : 1;
+    if (got > 0 && fd.revents) (fd.fd == out ? end.Out : end.Err).append(chunk, static_cast<size_t>(got));
+    open = open || got > 0;
+  }
+  return open;
+}
+
+BinaryEnd RunBinaryWith(const std::string& keys, const BinaryOptions& options) {
+  BinaryEnd end{-1, "", ""};
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return end;
+  const pid_t child = fork();
+  if (child == 0) StartBinary(in, out, err, options);
+  close(in[0]), close(out[1]), close(err[1]);
+  (void)!write(in[1], keys.data(), keys.size());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HangSeconds);
+  auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
+  if (options.Signal) {
+    // Standard input stays open, so the program waits for a key meanwhile.
+    while (!options.SignalWhen() && !late()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(child, options.Signal);
+  }
+  close(in[1]);
+  int status = 0;
+  for (;;) {
+    const bool open = Collect(out[0], err[0], end);
+    if (!open && waitpid(child, &status, WNOHANG) == child) break;
+    if (late()) {
+      end.Hung = true;
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+  }
+  close(out[0]), close(err[0]);
+  end.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  end.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return end;
 }

@@ -1,6 +1,8 @@
 // Running the whole program: in process on a script of keys, or the real binary
 // with its keys on standard input.
 #pragma once
+#include <sys/resource.h>
+
 #include <functional>
 #include <string>
 
@@ -16,5 +18,18 @@ ProgramEnd RunScript(const std::string& script, std::function<void()> observer =
 struct BinaryEnd {
   int Code;  // exit code; -1 when it did not exit normally
   std::string Out, Err;
+  int Signal = 0;     // the signal it died of
+  bool Hung = false;  // it had not ended after half a minute, and was killed
 };
 BinaryEnd RunBinary(const std::string& keys, const std::string& arguments = "");
+
+// The same under resource limits, or stopped by a signal: with Signal set, the
+// signal is sent once SignalWhen says so, and only then does standard input end.
+struct BinaryOptions {
+  std::string Arguments;
+  rlim_t FileSize = RLIM_INFINITY;
+  rlim_t AddressSpace = RLIM_INFINITY;
+  int Signal = 0;
+  std::function<bool()> SignalWhen;
+};
+BinaryEnd RunBinaryWith(const std::string& keys, const BinaryOptions& options);
