@@ -26,7 +26,9 @@
 #include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "engine/HideImage.h"
+#include "BenchWindow.h"
 #include "frontends/headless/Headless.h"
+#include "pc/Device.h"
 #include "pc/Files.h"
 
 using Clock = std::chrono::steady_clock;
@@ -150,8 +152,9 @@ static void LeaveBenchFolder(const std::string& folder) {
 
 // --- The operation and its floor ---
 
-static void PrepareHide() {
-  HeadlessStart("2\rx");  // the 640 x 480 mode, then leave the palette choices
+// The keys: the video mode, then one to leave the palette choices.
+static void PrepareHide(const char* keys = "2\rx") {
+  HeadlessStart(keys);
   Settings.ZScale = 0.5;
   Settings.RepeatScale = PatternSide;
   SetText(Settings.Symmetry, "SYMM");
@@ -266,6 +269,60 @@ static void BM_HideImageMemory(benchmark::State& state) {
   if (tall < 0 || small < 0) state.SkipWithError("a child run failed");
 }
 BENCHMARK(BM_HideImageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- The same hide in the window ---
+
+static void PushWindowText(const char* text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+  SDL_PushEvent(&event);
+}
+
+static void PushWindowEnter() {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = SDLK_RETURN;
+  SDL_PushEvent(&event);
+}
+
+// The beep's wait is real in the window and left out in the headless run, so the
+// window's is left out too: what is compared is drawing with presenting.
+static void PresentInsteadOfWaiting(int) { WindowPresent(); }
+
+static void BM_HideImageWindow(benchmark::State& state) {
+  const std::string folder = EnterBenchFolder();
+  WritePattern();
+  WriteDepthMaps(Side, Side, false);
+  if (!OpenBenchWindow(1280, 1024)) {
+    state.SkipWithError(SDL_GetError());
+    LeaveBenchFolder(folder);
+    return;
+  }
+  double headless = 0, window = 0;
+  for (auto _ : state) {
+    PrepareHide("6\rx");
+    auto start = Clock::now();
+    HideImage(PlainName, PatternName, OutputName);
+    headless += SecondsSince(start);
+    PrepareHide("");
+    WindowInstallHooks();
+    Device.Delay = PresentInsteadOfWaiting;
+    PushWindowText("6"), PushWindowEnter(), PushWindowText("x");
+    start = Clock::now();
+    HideImage(PlainName, PatternName, OutputName);
+    window += SecondsSince(start);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["headless_ms"] = headless / runs * 1e3;
+  state.counters["window_ms"] = window / runs * 1e3;
+  state.counters["window_ratio"] = window / headless;
+  state.SetLabel(BenchWindowLabel());
+  WindowClose();
+  PcResetDevice();
+  LeaveBenchFolder(folder);
+}
+BENCHMARK(BM_HideImageWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], ChildFlag) == 0) return ChildMain(argv[2]);

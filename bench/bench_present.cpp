@@ -12,6 +12,9 @@
 // BM_SlowDrawingSlowdown: the same comparison for a drawing of about a quarter
 // of a second (each row drawn over and over), long enough that frames really are
 // presented; presented_kb says how much was sent.
+// BM_WindowPresent: one 1280 x 1024 graphics frame presented in veltor-window's
+// window at 1:1 (the target is under 2 ms with SDL's software renderer); on the
+// display when there is one, else in SDL's offscreen driver; the label says which.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 
 #include "shared/Globals.h"
 #include "bmp/BmpFile.h"
+#include "BenchWindow.h"
 #include "frontends/headless/Headless.h"
 #include "frontends/terminal/TerminalParts.h"
 #include "pc/Device.h"
@@ -200,5 +204,26 @@ static void BM_SlowDrawingSlowdown(benchmark::State& state) {
   ReleasePictureCanvas();
 }
 BENCHMARK(BM_SlowDrawingSlowdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+static void BM_WindowPresent(benchmark::State& state) {
+  PcResetDevice();
+  GkReset();
+  TsReset();
+  if (!OpenBenchWindow(GraphicsMaxWidth, GraphicsMaxHeight)) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  OpenGraphicsMode(6);
+  DrawTestPicture();
+  for (auto _ : state) {
+    GkPutPixel(0, 0, static_cast<uint8_t>(Graphics.Pixels[0] + 1));  // a new frame each time
+    WindowPresent();
+  }
+  state.SetLabel(BenchWindowLabel());
+  GkCloseGraph();
+  WindowClose();
+  PcResetDevice();
+}
+BENCHMARK(BM_WindowPresent)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_MAIN();

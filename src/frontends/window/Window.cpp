@@ -45,7 +45,7 @@ SDL_Renderer* WindowRenderer() { return Renderer; }
 static bool SizeTexture(int width, int height) {
   if (Texture && width == TextureWidth && height == TextureHeight) return true;
   if (Texture) SDL_DestroyTexture(Texture);
-  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
   TextureWidth = width, TextureHeight = height;
   return Texture != nullptr;
 }
@@ -54,6 +54,19 @@ static SDL_Rect Place() {
   int width, height;
   SDL_GetRendererOutputSize(Renderer, &width, &height);
   return FitScreen(width, height, TextureWidth, TextureHeight);
+}
+
+// Only the bands around the screen are cleared: clearing all of it first would
+// write every pixel twice.
+static void PaintBlackAround(const SDL_Rect& place) {
+  int width, height;
+  SDL_GetRendererOutputSize(Renderer, &width, &height);
+  const SDL_Rect bands[4] = {{0, 0, width, place.y},
+                             {0, place.y + place.h, width, height - place.y - place.h},
+                             {0, place.y, place.x, place.h},
+                             {place.x + place.w, place.y, width - place.x - place.w, place.h}};
+  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+  SDL_RenderFillRects(Renderer, bands, 4);
 }
 
 static void PresentNow() {
@@ -68,8 +81,7 @@ static void PresentNow() {
     DrawTextScreen(TextScreen, CursorShown, static_cast<uint32_t*>(pixels), pitch / 4);
   SDL_UnlockTexture(Texture);
   ShownPlace = Place();
-  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-  SDL_RenderClear(Renderer);
+  PaintBlackAround(ShownPlace);
   SDL_RenderCopy(Renderer, Texture, nullptr, &ShownPlace);
   SDL_RenderPresent(Renderer);
   ShownGraphics = graphics, ShownCursor = CursorShown, MustRedraw = false;
