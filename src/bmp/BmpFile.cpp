@@ -54,11 +54,13 @@ void EncodeBitmapHeaders(const BitmapHeader& h, uint8_t b[BitmapHeadersSize]) {
   Put32(b + 50, h.Info.biClrImportant);
 }
 
-int32_t PaddedRowSize(int32_t width) {
-  // Rounded up also below zero (a report shows sizes of any header); the sum is
-  // taken in 64 bits so that it cannot overflow on the way.
-  return static_cast<int32_t>((static_cast<int64_t>(width) + 3) & ~int64_t{3});
-}
+// Rounded up also below zero (a report shows sizes of any header), in 64 bits so
+// that the sum cannot overflow on the way.
+static int64_t PaddedWidth(int64_t width) { return (width + 3) & ~int64_t{3}; }
+
+int32_t PaddedRowSize(int32_t width) { return static_cast<int32_t>(PaddedWidth(width)); }
+
+int64_t UncompressedImageSize(const BitmapInfoHeader& info) { return PaddedWidth(info.biWidth) * info.biHeight; }
 
 int PaletteEntryCount(const BitmapHeader& header) {
   CheckBitCount(header.Info, "the picture");

@@ -19,6 +19,8 @@ void DecodeBitmapHeaders(const uint8_t bytes[BitmapHeadersSize], BitmapHeader& h
 void EncodeBitmapHeaders(const BitmapHeader& header, uint8_t bytes[BitmapHeadersSize]);
 
 int32_t PaddedRowSize(int32_t width);
+// PaddedRowSize(biWidth) x biHeight, in 64 bits so that a size beyond 32 bits shows.
+int64_t UncompressedImageSize(const BitmapInfoHeader& info);
 // 2^biBitCount; a bit count above 8 is refused.
 int PaletteEntryCount(const BitmapHeader& header);
 void SetHeaderDefaults();  // ImageHeader as a generated 8-bit uncompressed file
