@@ -9,6 +9,9 @@ static void BlankRow(int row) {
 }
 
 static void ScrollUp() {
+  std::memcpy(TextScreen.History[TextScreen.RowsScrolledOff % TextHistoryRows], TextScreen.Cells[0],
+              sizeof TextScreen.Cells[0]);
+  ++TextScreen.RowsScrolledOff;
   std::memmove(&TextScreen.Cells[0], &TextScreen.Cells[1], sizeof(TextScreen.Cells[0]) * (TextRows - 1));
   BlankRow(TextRows - 1);
 }
@@ -23,6 +26,7 @@ static void NextRow() {
 
 void TsReset() {
   TextScreen.Color = 7;
+  TextScreen.RowsScrolledOff = 0;
   TsClear();
 }
 
@@ -87,4 +91,9 @@ std::string_view TsRowText(int row, char* buffer) {
     if (buffer[column] != ' ') length = column + 1;
   }
   return std::string_view(buffer, length);
+}
+
+const TextCell* TsScrolledRow(uint64_t n) {
+  if (n >= TextScreen.RowsScrolledOff || TextScreen.RowsScrolledOff - n > TextHistoryRows) return nullptr;
+  return TextScreen.History[n % TextHistoryRows];
 }

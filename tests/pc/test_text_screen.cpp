@@ -45,3 +45,22 @@ TEST(TextScreen, BackspaceCrossesAWrappedRow) {
   EXPECT_EQ(TextScreen.CursorColumn, 80);
   EXPECT_EQ(ScreenRow(1), std::string(79, 'a'));
 }
+
+TEST(TextScreen, KeepsTheLastRowsThatScrolledOffTheTop) {
+  TsReset();
+  for (int line = 0; line < 24 + 600; ++line) TsWrite("row " + std::to_string(line)), TsWriteLn();
+  ASSERT_EQ(TextScreen.RowsScrolledOff, 600u);
+  EXPECT_EQ(TsScrolledRow(600 - TextHistoryRows - 1), nullptr);  // no longer kept
+  EXPECT_EQ(TsScrolledRow(600), nullptr);                        // not scrolled off yet
+  for (uint64_t n = 600 - TextHistoryRows; n < 600; ++n) {
+    const TextCell* row = TsScrolledRow(n);
+    ASSERT_NE(row, nullptr) << n;
+    std::string text = "row " + std::to_string(n);
+    for (size_t c = 0; c < text.size(); ++c) ASSERT_EQ(row[c].Char, text[c]) << n;
+    ASSERT_EQ(row[text.size()].Char, ' ') << n;
+  }
+  TsClear();  // a clear does not scroll
+  EXPECT_EQ(TextScreen.RowsScrolledOff, 600u);
+  TsReset();
+  EXPECT_EQ(TextScreen.RowsScrolledOff, 0u);
+}

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frontends/terminal/TerminalParts.h"
 #include "pc/KeyDecoder.h"
@@ -15,17 +16,36 @@
 static const int PcToSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
 // Enough of a terminal for what the frames use: cursor moves, erase, SGR
-// foregrounds, UTF-8 glyphs and the wrap after the last column.
+// foregrounds, UTF-8 glyphs, the wrap after the last column, and a line feed on
+// the bottom row scrolling the top row into the scrollback. It is a few rows
+// taller than the text screen, as terminal windows mostly are.
 struct ModelTerminal {
-  std::string Glyph[TextRows][TextColumns];
-  int Sgr[TextRows][TextColumns];
+  static constexpr int Height = TextRows + 5;
+  std::string Glyph[Height][TextColumns];
+  int Sgr[Height][TextColumns];
   int Row = 1, Column = 1, Foreground = 39;
   int GlyphsWritten = 0;
+  std::vector<std::string> Scrollback;  // rows scrolled off the top, trailing blanks trimmed
 
   ModelTerminal() { Erase(); }
   void Erase() {
-    for (int r = 0; r < TextRows; ++r)
+    for (int r = 0; r < Height; ++r)
       for (int c = 0; c < TextColumns; ++c) Glyph[r][c] = " ", Sgr[r][c] = 39;
+  }
+  std::string RowText(int r) const {
+    std::string text;
+    for (const std::string& glyph : Glyph[r]) text += glyph;
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+  void LineFeed() {
+    if (Row < Height) {
+      ++Row;
+      return;
+    }
+    Scrollback.push_back(RowText(0));
+    for (int r = 0; r + 1 < Height; ++r)
+      for (int c = 0; c < TextColumns; ++c) Glyph[r][c] = Glyph[r + 1][c], Sgr[r][c] = Sgr[r + 1][c];
+    for (int c = 0; c < TextColumns; ++c) Glyph[Height - 1][c] = " ", Sgr[Height - 1][c] = 39;
   }
   void Control(const std::string& parameters, char final) {
     std::vector<int> numbers;
@@ -65,7 +85,7 @@ struct ModelTerminal {
       } else if (bytes[i] == '\r') {
         Column = 1, ++i;
       } else if (bytes[i] == '\n') {
-        ++Row, ++i;
+        LineFeed(), ++i;
       } else {
         auto lead = static_cast<uint8_t>(bytes[i]);
         size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
@@ -95,14 +115,17 @@ class TextFrame : public ::testing::Test {
     TsReset();
     ForgetShownText(Shown);
   }
-  // One present: the frame for the screen as it now is, applied to the terminal.
+  // One present: the rows scrolled off since the last one, then the frame for the
+  // screen as it now is, applied to the terminal.
   std::string Present() {
     std::string frame;
+    BuildScrolledRows(TextScreen, ShownScrolled, Shown, ModelTerminal::Height, frame);
     BuildTextFrame(TextScreen, Shown, frame);
     Terminal.Apply(frame);
     return frame;
   }
   ShownText Shown;
+  uint64_t ShownScrolled = 0;
   ModelTerminal Terminal;
 };
 
@@ -131,6 +154,23 @@ TEST_F(TextFrame, FramesKeepTheTerminalShowingTheScreenThroughEveryChange) {
     Present();
     ExpectShows(Terminal, name);
   }
+}
+
+TEST_F(TextFrame, RowsScrolledOffBetweenPresentsGoToTheScrollbackInOrder) {
+  TsSetColor(15), TsWrite("first screen"), TsWriteLn();
+  Present();
+  // A listing longer than the screen, written without a present in between.
+  for (int line = 0; line < 300; ++line) TsSetColor(9 + line % 7), TsWrite("line " + std::to_string(line)), TsWriteLn();
+  Present();
+  ExpectShows(Terminal, "after the listing");
+  std::vector<std::string> expected = {"first screen"};
+  for (int line = 0; line < 276; ++line) expected.push_back("line " + std::to_string(line));
+  EXPECT_EQ(Terminal.Scrollback, expected);
+  for (int row = 0; row < 24; ++row) EXPECT_EQ(Terminal.RowText(row), "line " + std::to_string(276 + row));
+  // A present with nothing scrolled adds nothing.
+  TsWrite("more");
+  Present();
+  EXPECT_EQ(Terminal.Scrollback.size(), expected.size());
 }
 
 TEST_F(TextFrame, AnUnchangedScreenSendsOnlyTheCursor) {

@@ -59,6 +59,7 @@ static bool PictureValid;  // the terminal holds a picture frame, cleared around
 static bool NoteShown;     // the too-small note is on the terminal
 static uint64_t ShownTextGeneration, ShownPictureGeneration;
 static std::string NoticeText;  // shown on the terminal's last row while a picture is
+static uint64_t ShownScrolled;  // text rows scrolled off that the terminal's scrollback holds
 static Clock::time_point NextFrameDue;
 static int FramePointsUnchecked;
 
@@ -139,6 +140,7 @@ static void WriteFrame(size_t synchronizedFrom = 0) {
 static void PresentText() {
   Frame.assign(BeginUpdate);
   if (TooSmall()) {
+    ShownScrolled = TextScreen.RowsScrolledOff;  // the note keeps no rows
     if (NoteShown) return;
     if (Offered == PictureKitty) Frame += KittyDeleteAll;
     BuildSmallTerminalNote(Size, Frame);
@@ -150,7 +152,9 @@ static void PresentText() {
       AppendClear();
       ForgetShownText(Shown);
       TextValid = true, NoteShown = false;
+      ShownScrolled = TextScreen.RowsScrolledOff;
     }
+    BuildScrolledRows(TextScreen, ShownScrolled, Shown, Size.Rows, Frame);
     BuildTextFrame(TextScreen, Shown, Frame);
     Frame += ShowCursor;
     ShownTextGeneration = TextScreen.Generation;

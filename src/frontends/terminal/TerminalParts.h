@@ -27,6 +27,11 @@ void ForgetShownText(ShownText& shown);  // as the terminal is right after a cle
 // The escapes that turn what the terminal shows into the screen, then the cursor
 // placed, appended to out; shown becomes the screen.
 void BuildTextFrame(const TextScreenState& screen, ShownText& shown, std::string& out);
+// The text screen's rows that scrolled off its top since shownScrolled, put into
+// the terminal's own scrollback in order, so that a listing longer than the
+// screen can be read back there; shown follows what the terminal then holds.
+void BuildScrolledRows(const TextScreenState& screen, uint64_t& shownScrolled, ShownText& shown,
+                       int terminalRows, std::string& out);
 // The note shown instead of the menu while the terminal is smaller than the text screen.
 void BuildSmallTerminalNote(const TerminalSize& size, std::string& out);  // appended to out
 // The last row of the screen that holds anything but blanks, 0 when all is blank.
