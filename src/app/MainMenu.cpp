@@ -6,6 +6,7 @@
 #include "shared/Globals.h"
 #include "app/Program.h"
 #include "app/Prompts.h"
+#include "bmp/BmpFile.h"
 #include "engine/HideImage.h"
 #include "generate/Generate.h"
 #include "graphics/Graphics.h"
@@ -60,8 +61,13 @@ static void DisplayOutput() {
   else
     ReportNoOutput();
 }
+static void InfoInput() { ShowFileInfo(Settings.InputName); }
+static void InfoPattern() { ShowFileInfo(Settings.PatternName); }
 static void InfoOutput() {
-  if (!Settings.OutputCreated) ReportNoOutput();
+  if (Settings.OutputCreated)
+    ShowFileInfo(Settings.OutputName);
+  else
+    ReportNoOutput();
 }
 static void NotYet() {}
 
@@ -76,7 +82,7 @@ struct SubMenu {
 static const SubMenu ChangeMenu = {"Change File Setting:", PromptInputName, PromptPatternName, PromptOutputName,
                                    PromptColorMapName};
 static const SubMenu DisplayMenu = {"Display File On-Screen:", DisplayInput, DisplayPattern, DisplayOutput, NotYet};
-static const SubMenu InfoMenu = {"Information about File:", NotYet, NotYet, InfoOutput, NotYet};
+static const SubMenu InfoMenu = {"Information about File:", InfoInput, InfoPattern, InfoOutput, NotYet};
 static const SubMenu GenerateMenu = {"Generate Standard Files:", GenerateDepthMap, GeneratePattern, HideCurrent,
                                      GenerateColorMap};
 

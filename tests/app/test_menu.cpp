@@ -244,3 +244,25 @@ TEST_F(MenuTest, OutputChoicesFollowTheOutputNameOnceCreated) {
   EXPECT_NE(renamed.Message.find("gone.bmp"), std::string::npos);
   EXPECT_FALSE(reported);
 }
+
+TEST_F(MenuTest, InfoChoicesReportOnTheirFiles) {
+  WriteFileBytes("PT1.BMP", MakeBmp8({{10, 11, 12, 13}, {20, 21, 22, 23}}));
+  WriteFileBytes("TORUS.BMP", MakeBmp8({{0, 5, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}}));
+  WriteFileBytes("KOR1.MAP", {'1', ' ', '2', ' ', '3', '\r', '\n'});
+  struct { const char* Script; int Row; std::string Shown; } cases[] = {
+      {"IIxx", 1, "Information about File: TORUS.BMP 6x2x256"},
+      {"IPxx", 1, "Information about File: PT1.BMP 4x2x256"},
+      {"H2\rxIOxx", 1, "Information about File: HIDDEN.BMP 6x2x256"},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.Script);
+    bool seen = false;
+    ProgramEnd end = RunScript(std::string(c.Script) + "q", [&] { seen = seen || ScreenRow(c.Row) == c.Shown; });
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(end.Code, 0) << end.Message;
+  }
+  // After the hide, I then O follows the output name, also to a file that is not there.
+  ProgramEnd renamed = RunScript("H2\rxCOgone.bmp\rIO");
+  EXPECT_EQ(renamed.Code, 2);
+  EXPECT_NE(renamed.Message.find("gone.bmp"), std::string::npos);
+}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileInfoRun.h"
 #include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "pc/GraphicsKernel.h"
@@ -197,6 +198,87 @@ TEST_F(CorpusTest, TopDownPictureLeavesTheScreenBlank) {
   Show(Corpus + "/g/pal8topdown.bmp");
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 127; ++x) ASSERT_EQ(GkGetPixel(x, y), 0) << x << "," << y;
+}
+
+// The report on a corpus file, copied under a short name so that its first row
+// fits the screen as a menu setting would.
+ReportRun ReportOn(const std::string& path) {
+  WriteFileBytes("F.BMP", ReadFileBytes(path));
+  return RunFileInfo("F.BMP");
+}
+
+TEST_F(CorpusTest, EveryFileGivesAReportOrARunTimeError) {
+  for (const char* folder : {"/g", "/b", "/q"}) {
+    for (const std::string& path : BmpFilesIn(Corpus + folder)) {
+      SCOPED_TRACE(path);
+      try {
+        ReportRun run = ReportOn(path);
+        EXPECT_EQ(run.KeysTaken, 2);
+        // Rows that fill all 80 columns (a long compression warning) wrap as on the console.
+        ASSERT_GE(run.Header.size(), 23u);
+        EXPECT_EQ(run.Header.front().rfind("Information about File: F.BMP ", 0), 0u) << run.Header.front();
+        EXPECT_EQ(run.Header.back(), "Be Prepared to Hit the <Pause> Key");
+        bool listed = BitCountFits(ImageHeader.Info);
+        EXPECT_EQ(run.Palette.size(), listed ? size_t(1) << ImageHeader.Info.biBitCount : 1u);
+      } catch (const ProgramStop& stop) {
+        EXPECT_EQ(stop.Code, ErrorDiskRead) << stop.Message;
+        EXPECT_EQ(stop.Message.rfind("Runtime error 100", 0), 0u) << stop.Message;
+      }
+    }
+  }
+}
+
+// One field of ImageMagick's verbose description ("  Geometry: 127x64+0+0").
+std::string Described(const std::string& description, const std::string& field) {
+  size_t at = description.find("\n  " + field + ": ");
+  if (at == std::string::npos) return "";
+  at += field.size() + 5;
+  return description.substr(at, description.find('\n', at) - at);
+}
+
+// The value behind a report row's label.
+std::string Reported(const ReportRun& run, const std::string& label) {
+  for (const std::string& row : run.Header)
+    if (row.rfind(label, 0) == 0) return row.substr(label.size());
+  return "";
+}
+
+std::string Hundredths(const std::string& perMetre) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", std::stoi(perMetre) / 100.0);
+  return text;
+}
+
+TEST_F(CorpusTest, HeaderFieldsAgreeWithImageMagicksReading) {
+  for (const char* name : {"g/pal1.bmp", "g/pal4.bmp", "g/pal8rle.bmp", "g/pal8nonsquare.bmp"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> said;
+    ASSERT_TRUE(Capture("identify -verbose " + Quoted(Corpus + "/" + name), said));
+    std::string im(said.begin(), said.end());
+    ReportRun run = ReportOn(Corpus + "/" + name);
+    EXPECT_EQ(Described(im, "Geometry"), Reported(run, "Picture Width: ") + "x" + Reported(run, "Picture Height: ") + "+0+0");
+    EXPECT_EQ(Described(im, "Filesize"), Reported(run, "File Size: ") + "B");
+    std::string depth = Described(im, "Depth");  // "8-bit", or "4/8-bit" for a picture read into 8
+    EXPECT_EQ(depth.substr(0, depth.find_first_of("/-")), Reported(run, "Type Of BMP (# Bits/Pixel): ").substr(0, depth.find_first_of("/-")));
+    std::string compression = Reported(run, "Compression Scheme: ");
+    EXPECT_EQ(Described(im, "Compression"), compression.rfind("0 (None)", 0) == 0 ? "None" : compression.rfind("1 (RLE", 0) == 0 ? "RLE" : "?");
+    EXPECT_EQ(Described(im, "Resolution"),
+              Hundredths(Reported(run, "Horiz Resolution: ")) + "x" + Hundredths(Reported(run, "Vert Resolution: ")));
+    // ImageMagick keeps the colours in use; each is our listing's entry of that number.
+    int used = std::stoi(Described(im, "Colormap entries"));
+    EXPECT_EQ(std::to_string(used), Reported(run, "# Colors Used: "));
+    size_t colormap = im.find("\n  Colormap:\n");
+    ASSERT_NE(colormap, std::string::npos);
+    for (int k = 0; k < used; ++k) {
+      size_t at = im.find("\n    " + std::to_string(k) + ": (", colormap);
+      ASSERT_NE(at, std::string::npos) << "colormap entry " << k;
+      int r, g, b;
+      ASSERT_EQ(std::sscanf(im.c_str() + at, " %*d: (%d,%d,%d)", &r, &g, &b), 3);
+      char line[40];
+      std::snprintf(line, sizeof line, "Col:%3d R:%3d G:%3d B:%3d", k, r, g, b);
+      EXPECT_EQ(run.Palette[size_t(k)], line);
+    }
+  }
 }
 
 // Our own asymmetric picture, written again by ImageMagick as RLE8 and as an

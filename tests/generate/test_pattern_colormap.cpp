@@ -2,12 +2,14 @@
 // VELTOR.MAP, each made without a beep or a key wait, in any video mode.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "GenerateFixture.h"
+#include "bmp/FileInfoRun.h"
 #include "generate/Generate.h"
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
@@ -148,6 +150,20 @@ TEST_F(GenerateTest, ColorMapHoldsTheDisplaysSmoothPaletteAndReadsBack) {
 TEST_F(GenerateTest, ImageMagickReadsTheGeneratedPatternAsWeDo) {
   Generate(GeneratePattern, 0);
   ExpectImageMagickReads("PTVELTOR.BMP", ReadFileBytes("PTVELTOR.BMP"));
+}
+
+TEST_F(GenerateTest, TheReportOnTheGeneratedPatternListsItsHeaderAndPalette) {
+  Generate(GeneratePattern, 0);
+  const std::vector<uint8_t> file = ReadFileBytes("PTVELTOR.BMP");
+  ReportRun run = RunFileInfo("PTVELTOR.BMP");
+  EXPECT_EQ(run.Header, PatternTileReport("PTVELTOR.BMP"));
+  ASSERT_EQ(run.Palette.size(), 256u);
+  for (int k = 0; k < 256; ++k) {
+    std::array<int, 3> c = FileColor(file, k);
+    char line[40];
+    std::snprintf(line, sizeof line, "Col:%3d R:%3d G:%3d B:%3d", k, c[0], c[1], c[2]);
+    EXPECT_EQ(run.Palette[size_t(k)], line);
+  }
 }
 
 }  // namespace

@@ -64,6 +64,20 @@ std::string ScreenText() {
   return text;
 }
 
+std::vector<std::string> Transcript() {
+  std::vector<std::string> rows;
+  uint64_t kept = std::min<uint64_t>(TextScreen.RowsScrolledOff, TextHistoryRows);
+  for (uint64_t n = TextScreen.RowsScrolledOff - kept; n < TextScreen.RowsScrolledOff; ++n) {
+    const TextCell* cells = TsScrolledRow(n);
+    std::string row;
+    for (int column = 0; column < TextColumns; ++column) row += static_cast<char>(cells[column].Char);
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  for (int row = 1; row < TextScreen.CursorRow; ++row) rows.push_back(ScreenRow(row));
+  return rows;
+}
+
 int CellColor(int column, int row) { return TextScreen.Cells[row - 1][column - 1].Color; }
 
 void WriteFileBytes(const std::string& name, const std::vector<uint8_t>& bytes) {

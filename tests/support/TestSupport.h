@@ -36,6 +36,9 @@ bool RunCommand(const std::string& command, std::string& output);
 std::string ScreenRow(int row);
 // The whole text screen, 25 lines.
 std::string ScreenText();
+// Every row written since the screen was reset, scrolled off the top or still on
+// the screen, up to the row above the cursor; trailing blanks trimmed.
+std::vector<std::string> Transcript();
 // The colour of one cell, column and row counted from 1.
 int CellColor(int column, int row);
 
