@@ -69,7 +69,6 @@ static void InfoOutput() {
   else
     ReportNoOutput();
 }
-static void NotYet() {}
 
 struct SubMenu {
   const char* Title;
@@ -81,8 +80,9 @@ struct SubMenu {
 
 static const SubMenu ChangeMenu = {"Change File Setting:", PromptInputName, PromptPatternName, PromptOutputName,
                                    PromptColorMapName};
-static const SubMenu DisplayMenu = {"Display File On-Screen:", DisplayInput, DisplayPattern, DisplayOutput, NotYet};
-static const SubMenu InfoMenu = {"Information about File:", InfoInput, InfoPattern, InfoOutput, NotYet};
+static const SubMenu DisplayMenu = {"Display File On-Screen:", DisplayInput, DisplayPattern, DisplayOutput,
+                                    ShowColorMap};
+static const SubMenu InfoMenu = {"Information about File:", InfoInput, InfoPattern, InfoOutput, ListColorMap};
 static const SubMenu GenerateMenu = {"Generate Standard Files:", GenerateDepthMap, GeneratePattern, HideCurrent,
                                      GenerateColorMap};
 

@@ -245,7 +245,7 @@ TEST_F(MenuTest, OutputChoicesFollowTheOutputNameOnceCreated) {
   EXPECT_FALSE(reported);
 }
 
-TEST_F(MenuTest, InfoChoicesReportOnTheirFiles) {
+TEST_F(MenuTest, InfoAndDisplayChoicesRunTheirViews) {
   WriteFileBytes("PT1.BMP", MakeBmp8({{10, 11, 12, 13}, {20, 21, 22, 23}}));
   WriteFileBytes("TORUS.BMP", MakeBmp8({{0, 5, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}}));
   WriteFileBytes("KOR1.MAP", {'1', ' ', '2', ' ', '3', '\r', '\n'});
@@ -253,6 +253,8 @@ TEST_F(MenuTest, InfoChoicesReportOnTheirFiles) {
       {"IIxx", 1, "Information about File: TORUS.BMP 6x2x256"},
       {"IPxx", 1, "Information about File: PT1.BMP 4x2x256"},
       {"H2\rxIOxx", 1, "Information about File: HIDDEN.BMP 6x2x256"},
+      {"ICx", 9, "Col:0 R:1 G:2 B:3"},  // below the sub-menu
+      {"DC2\rx", 2, "Which Video Mode would you like to use?"},
   };
   for (auto c : cases) {
     SCOPED_TRACE(c.Script);
@@ -265,4 +267,21 @@ TEST_F(MenuTest, InfoChoicesReportOnTheirFiles) {
   ProgramEnd renamed = RunScript("H2\rxCOgone.bmp\rIO");
   EXPECT_EQ(renamed.Code, 2);
   EXPECT_NE(renamed.Message.find("gone.bmp"), std::string::npos);
+}
+
+TEST_F(MenuTest, LeavingThePaletteKeysAtOnceStoresTheColourMapListedBefore) {
+  WriteFileBytes("PT1.BMP", MakeBmp8({{10, 11, 12, 13}, {20, 21, 22, 23}}));
+  WriteFileBytes("TORUS.BMP", MakeBmp8({{0, 5, 0, 0}, {0, 3, 0, 0}}));
+  std::string map;
+  for (int k = 0; k < 10; ++k) map += std::to_string(k) + " " + std::to_string(100 + k) + " " + std::to_string(200 + k) + "\r\n";
+  WriteFileBytes("KOR1.MAP", std::vector<uint8_t>(map.begin(), map.end()));
+  ProgramEnd end = RunScript("ICxH2\rxq");  // list the map, hide, leave the palette keys at once
+  ASSERT_EQ(end.Code, 0) << end.Message;
+  std::vector<uint8_t> out = ReadFileBytes("HIDDEN.BMP");
+  ASSERT_GE(out.size(), 1078u);
+  for (int k = 0; k < 256; ++k) {
+    // Beyond the map's ten lines the working palette is as the run started: black.
+    std::vector<int> want = k < 10 ? std::vector<int>{200 + k, 100 + k, k, 0} : std::vector<int>{0, 0, 0, 0};
+    EXPECT_EQ((std::vector<int>(out.begin() + 54 + 4 * k, out.begin() + 58 + 4 * k)), want) << "entry " << k;
+  }
 }
