@@ -3,7 +3,9 @@
 // desktop would send them, and what the window shows is read back from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -197,6 +199,25 @@ TEST_F(WindowTest, ClosingTheWindowWhileAKeyIsAwaitedEndsWithZero) {
   ProgramEnd end = RunVeltor();
   EXPECT_EQ(end.Code, 0);
   EXPECT_EQ(end.Message, "");
+}
+
+TEST_F(WindowTest, ANoticeStandsInTheTitleWhileThePictureIsShown) {
+  WriteRoadFiles();  // and no KOR1.MAP, so M cannot load it
+  // One key at each wait, the title seen before it.
+  static std::vector<std::string> titles;
+  titles.clear();
+  Device.WaitForKeys = [] {
+    static const char* const keys[] = {"h", "0", "\r", "m", "x", "q"};
+    titles.push_back(SDL_GetWindowTitle(WindowHandle()));
+    const char* key = keys[std::min(titles.size(), std::size(keys)) - 1];
+    key[0] == '\r' ? PushKey(SDLK_RETURN) : PushText(key);
+    return WindowWaitForKeys();
+  };
+  ASSERT_EQ(RunVeltor().Code, 0);
+  ASSERT_EQ(titles.size(), 6u);
+  EXPECT_EQ(titles[3], "veltor");  // the palette keys' first wait
+  EXPECT_EQ(titles[4].rfind("veltor - colour map not loaded", 0), 0u) << titles[4];
+  EXPECT_EQ(titles[5], "veltor");  // the menu again
 }
 
 // What the folder holds: every name, and whether HIDDEN.BMP is still the old one.
