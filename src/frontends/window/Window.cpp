@@ -29,8 +29,10 @@ constexpr int LargestTextFactor = 2;  // the first window: the text screen at mo
 
 static SDL_Window* Window;
 static SDL_Renderer* Renderer;
-static SDL_Texture* Texture;
-static int TextureWidth, TextureHeight;
+// One texture for each screen, so that switching between them allocates nothing.
+static SDL_Texture* TextTexture;
+static SDL_Texture* PictureTexture;
+static int PictureWidth, PictureHeight;
 
 static bool ShownGraphics, ShownCursor, MustRedraw = true;
 static uint64_t ShownGeneration;
@@ -42,18 +44,22 @@ static int FramePointsUnchecked;
 SDL_Window* WindowHandle() { return Window; }
 SDL_Renderer* WindowRenderer() { return Renderer; }
 
-static bool SizeTexture(int width, int height) {
-  if (Texture && width == TextureWidth && height == TextureHeight) return true;
-  if (Texture) SDL_DestroyTexture(Texture);
-  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-  TextureWidth = width, TextureHeight = height;
-  return Texture != nullptr;
+static SDL_Texture* MakeTexture(int width, int height) {
+  return SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
 }
 
-static SDL_Rect Place() {
+// The graphics screen's texture, made anew only when the mode's size differs.
+static SDL_Texture* SizedPictureTexture() {
+  if (PictureTexture && Graphics.Width == PictureWidth && Graphics.Height == PictureHeight) return PictureTexture;
+  if (PictureTexture) SDL_DestroyTexture(PictureTexture);
+  PictureWidth = Graphics.Width, PictureHeight = Graphics.Height;
+  return PictureTexture = MakeTexture(PictureWidth, PictureHeight);
+}
+
+static SDL_Rect Place(int screenWidth, int screenHeight) {
   int width, height;
   SDL_GetRendererOutputSize(Renderer, &width, &height);
-  return FitScreen(width, height, TextureWidth, TextureHeight);
+  return FitScreen(width, height, screenWidth, screenHeight);
 }
 
 // Only the bands around the screen are cleared: clearing all of it first would
@@ -71,18 +77,18 @@ static void PaintBlackAround(const SDL_Rect& place) {
 
 static void PresentNow() {
   const bool graphics = Graphics.Open;
-  if (!SizeTexture(graphics ? Graphics.Width : TextPixelWidth, graphics ? Graphics.Height : TextPixelHeight)) return;
+  SDL_Texture* texture = graphics ? SizedPictureTexture() : TextTexture;
   void* pixels;
   int pitch;
-  if (SDL_LockTexture(Texture, nullptr, &pixels, &pitch) != 0) return;
+  if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
   if (graphics)
     DrawGraphicsScreen(Graphics, static_cast<uint32_t*>(pixels), pitch / 4);
   else
     DrawTextScreen(TextScreen, CursorShown, static_cast<uint32_t*>(pixels), pitch / 4);
-  SDL_UnlockTexture(Texture);
-  ShownPlace = Place();
+  SDL_UnlockTexture(texture);
+  ShownPlace = graphics ? Place(Graphics.Width, Graphics.Height) : Place(TextPixelWidth, TextPixelHeight);
   PaintBlackAround(ShownPlace);
-  SDL_RenderCopy(Renderer, Texture, nullptr, &ShownPlace);
+  SDL_RenderCopy(Renderer, texture, nullptr, &ShownPlace);
   SDL_RenderPresent(Renderer);
   ShownGraphics = graphics, ShownCursor = CursorShown, MustRedraw = false;
   ShownGeneration = graphics ? Graphics.Generation : TextScreen.Generation;
@@ -217,7 +223,8 @@ bool WindowOpen() {
   Window = SDL_CreateWindow("veltor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, TextPixelWidth * factor,
                             TextPixelHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (Window) Renderer = SDL_CreateRenderer(Window, -1, 0);
-  if (!Renderer) {
+  if (Renderer) TextTexture = MakeTexture(TextPixelWidth, TextPixelHeight);
+  if (!TextTexture) {
     WindowClose();
     return false;
   }
@@ -229,10 +236,11 @@ bool WindowOpen() {
 }
 
 void WindowClose() {
-  if (Texture) SDL_DestroyTexture(Texture);
+  if (TextTexture) SDL_DestroyTexture(TextTexture);
+  if (PictureTexture) SDL_DestroyTexture(PictureTexture);
   if (Renderer) SDL_DestroyRenderer(Renderer);
   if (Window) SDL_DestroyWindow(Window);
-  Texture = nullptr, Renderer = nullptr, Window = nullptr;
+  TextTexture = PictureTexture = nullptr, Renderer = nullptr, Window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
