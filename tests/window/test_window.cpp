@@ -220,6 +220,23 @@ TEST_F(WindowTest, ANoticeStandsInTheTitleWhileThePictureIsShown) {
   EXPECT_EQ(titles[5], "veltor");  // the menu again
 }
 
+TEST_F(WindowTest, ARunTimeErrorStaysOnTheScreenUntilAKeyOrTheClose) {
+  WriteRoadFiles();
+  PushText("zabc"), PushKey(SDLK_RETURN);
+  ProgramEnd end = RunVeltor();
+  ASSERT_EQ(end.Code, 106);
+  for (bool closed : {false, true}) {
+    closed ? PushClose() : PushText("x");
+    WindowShowEnd(end);
+    KbClear();
+    EXPECT_NE(ScreenText().find(end.Message + "\nPress any key to close the window"), std::string::npos) << ScreenText();
+  }
+  PushClose();
+  WindowShowEnd(ProgramEnd{0, ""});  // after Q: gone at once, the close still waiting in the queue
+  SDL_Event event;
+  EXPECT_EQ(SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1);
+}
+
 // What the folder holds: every name, and whether HIDDEN.BMP is still the old one.
 static std::pair<std::set<std::string>, bool> FolderState(const std::vector<uint8_t>& old) {
   std::set<std::string> names;

@@ -246,6 +246,22 @@ void WindowClose() {
 
 // A window has nothing to give back: a signal ends the program at once. SDL leaves
 // handlers that are already set, so a signal never passes for a closed window.
+// A run-time error's line would go only to standard error, which a window started
+// from the desktop has nowhere to show: it stands on the text screen until a key
+// is pressed or the window closed.
+void WindowShowEnd(const ProgramEnd& end) {
+  if (end.Code == 0 || end.Message.empty()) return;
+  TsSetColor(15);
+  TsWriteLn();
+  TsWrite(end.Message);
+  TsWriteLn();
+  TsWrite("Press any key to close the window");
+  try {
+    PcWaitForKey();
+  } catch (const ProgramStop&) {  // the window closed
+  }
+}
+
 int WindowMain() {
   EndOnFatalSignals();
   if (!WindowOpen()) {
@@ -255,6 +271,7 @@ int WindowMain() {
   WindowInstallHooks();
   TsReset();
   ProgramEnd end = RunVeltor();
+  WindowShowEnd(end);
   SpeakerClose();
   WindowClose();
   SDL_Quit();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/Program.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/TextScreen.h"
 
@@ -45,5 +46,6 @@ void WindowFramePoint();
 void WindowDelay(int milliseconds);
 void WindowGraphicsChanged(bool open);
 void WindowInstallHooks();
+void WindowShowEnd(const ProgramEnd& end);  // an error's message shown until a key or the close
 SDL_Window* WindowHandle();
 SDL_Renderer* WindowRenderer();
