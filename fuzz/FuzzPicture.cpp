@@ -2,7 +2,9 @@
 // bytes become a file on disk, because the readers work on named byte files;
 // the scripted keys answer the video-mode question with the smallest mode.
 // Every ending the program knows (a run-time error, the quiet end, a refusal)
-// is a normal outcome here; anything else is a fault.
+// is a normal outcome here; anything else is a fault. Drawing an uncompressed
+// picture stops with a read past the end only where the file is cut short
+// inside the picture's rows: bytes after them too few for a row end it quietly.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "bmp/BmpFile.h"
 #include "frontends/headless/Headless.h"
 #include "graphics/Graphics.h"
+#include "pc/GraphicsKernel.h"
 #include "pc/RunError.h"
 
 constexpr int AlternateRows = 64;
@@ -48,17 +51,31 @@ static void ReadAlternately(const char* path) {
   }
 }
 
+// A read past the end while an uncompressed picture was being drawn: its rows
+// must really be short of its height.
+static void CheckCutShort(const char* path) {
+  ByteFile file = ByteFile::OpenRead(path);
+  BitmapHeader header;
+  ReadBitmapHeaders(file, header);
+  if (static_cast<int16_t>(header.Info.biCompression) != 0 || header.Info.biWidth <= 0) return;
+  if (CountStoredRows(file, header).Whole >= header.Info.biHeight) std::abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteInput(data, size);
   const char* path = InputPath().c_str();
   HeadlessStart("0\r");
   try {
     ShowPicture(path);
-    CloseGraphics();
+  } catch (const ProgramStop& stop) {
+    if (stop.Code == ErrorDiskRead && Graphics.Open) CheckCutShort(path);
+  } catch (const Refusal&) {
+  }
+  CloseGraphics();
+  try {
     ReadAlternately(path);
   } catch (const ProgramStop&) {
   } catch (const Refusal&) {
   }
-  CloseGraphics();
   return 0;
 }
