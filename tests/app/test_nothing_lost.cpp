@@ -290,3 +290,34 @@ TEST_F(NothingLostTest, LargeInfoHeadersGiveOutputsReadWithTheirOwnColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// A colour map that fails in the engine's palette loop, through the real binary:
+// the failure is noted on standard error, the loop goes on (O still acts there),
+// and the finished output is the one a run without M gives, over the earlier one.
+TEST_F(NothingLostTest, ColourMapFailuresInTheEnginesLoopKeepTheFinishedPicture) {
+  WriteStartFiles();
+  ASSERT_EQ(RunBinary("H2\rOxq").Code, 0);
+  const std::vector<uint8_t> reference = ReadFileBytes("HIDDEN.BMP");
+  struct Case {
+    const char* Name;
+    std::string Map;  // empty: no colour map
+    const char* Noted;
+  } cases[] = {{"missing", "", "Runtime error 2: KOR1.MAP"},
+               {"not a number", MapText(3) + "4 five 6\r\n", "KOR1.MAP: line 4: invalid numeric format"},
+               {"out of range", MapText(3) + "4 5 256\r\n", "KOR1.MAP, line 4: 256 is not a colour value"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteStartFiles();
+    std::filesystem::remove("KOR1.MAP");
+    if (!c.Map.empty()) WriteFileBytes("KOR1.MAP", std::vector<uint8_t>(c.Map.begin(), c.Map.end()));
+    BinaryEnd end = RunBinary("H2\rMOxq");
+    EXPECT_EQ(end.Code, 0) << end.Err;
+    EXPECT_NE(end.Err.find(c.Noted), std::string::npos) << end.Err;
+    EXPECT_EQ(ReadFileBytes("HIDDEN.BMP"), reference);
+    EXPECT_FALSE(PartialFilePresent());
+  }
+}
+
+}  // namespace
