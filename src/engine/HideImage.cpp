@@ -409,6 +409,16 @@ void DrawMarkers() {
   GkPieSlice(Centre - HalfRepeat, y, MarkerStartAngle, MarkerEndAngle, y);
 }
 
+// A picture with no pixel bytes (no rows, or rows of no width) writes nothing
+// after the gap between its palette block and bfOffBits; a zero byte at the end
+// gives the file the length its header says.
+static void ReachSize(ByteFile& output, int32_t size) {
+  if (output.Size() >= size) return;
+  static const uint8_t Zero = 0;
+  output.Seek(size - 1);
+  output.Write(&Zero, 1);
+}
+
 // The palette block goes in last, once the palette has been chosen.
 static void FinishOutput(ByteFile& output) {
   WritePaletteBlock(output, PaletteCount);
@@ -445,6 +455,7 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   pattern.Seek(PatternHeader.File.bfOffBits);
   output.Seek(outputHeader.File.bfOffBits);
   for (int y = RowCount - 1; y >= 0; --y) BuildRow(depth, pattern, output, y);
+  ReachSize(output, outputHeader.File.bfSize);
   depth.Close();
   pattern.Close();
 

@@ -241,6 +241,7 @@ void ByteFile::Flush() {
 }
 
 void ByteFile::Write(const void* source, size_t count) {
+  if (count == 0) return;  // a position moved past the end makes no file longer
   auto* in = static_cast<const uint8_t*>(source);
   while (count > 0) {
     if (WriteCount == Buffer.size()) Flush();

@@ -182,17 +182,17 @@ TEST_F(EngineFileTest, PixelOffsetBeyondThePaletteIsKeptWithZeroBytesBetween) {
 
 TEST_F(EngineFileTest, EmptyPicturesGiveHeadersAndPaletteOnly) {
   struct Case {
-    int32_t Width, Height;
+    int32_t Width, Height, OffBits;  // a gap after the palette block, and nothing after it
   };
-  for (Case c : {Case{6, 0}, Case{0, 3}}) {
-    SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
+  for (Case c : {Case{6, 0, 1078}, Case{0, 3, 1078}, Case{6, 0, 1090}, Case{0, 3, 1079}}) {
+    SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height << " from " << c.OffBits);
     BmpFixture f;
-    f.Width = c.Width, f.Height = c.Height;
+    f.Width = c.Width, f.Height = c.Height, f.OffBits = c.OffBits;
     WriteFileBytes(DepthName, MakeBmp(f));
     RunHide({"SYMM", "NORMAL", 1.0, 4});
     const std::vector<uint8_t> out = ReadFileBytes(OutputName);
-    ASSERT_EQ(out.size(), 1078u);
-    EXPECT_EQ(Get32(out, 2), 1078);
+    ASSERT_EQ(out.size(), size_t(c.OffBits));
+    EXPECT_EQ(Get32(out, 2), c.OffBits);
     EXPECT_EQ(Get32(out, 18), c.Width);
     EXPECT_EQ(Get32(out, 22), c.Height);
     EXPECT_TRUE(Settings.OutputCreated);
