@@ -11,6 +11,7 @@
 #include "generate/Generate.h"
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
+#include "pc/Device.h"
 #include "pc/TextScreen.h"
 
 constexpr int TitleColor = 9;
@@ -170,6 +171,7 @@ static void DrawMenu() {
 void MainMenu() {
   DrawMenu();
   uint8_t key = UpCase(ReadKey());
+  PcSetHint("");  // the last action's hint stays only until the next key
   for (const MenuCommand& command : Commands)
     if (command.Key == key) return command.Action();
 }

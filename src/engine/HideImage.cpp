@@ -420,11 +420,16 @@ static void ReachSize(ByteFile& output, int32_t size) {
 }
 
 // The palette block goes in last, once the palette has been chosen.
-static void FinishOutput(ByteFile& output) {
+// The hint says which palette went into the file: all black is rarely what was meant.
+static void FinishOutput(ByteFile& output, const char* outputName) {
   WritePaletteBlock(output, PaletteCount);
   output.Close();
   CloseGraphics();
   Settings.OutputCreated = true;
+  std::string hint = std::string(outputName) + " " + std::to_string(ImageHeader.Info.biWidth) + "x" +
+                     std::to_string(ImageHeader.Info.biHeight) + " written, palette: " + PaletteChoiceName();
+  if (hint.ends_with("all black")) hint += " - press O or 0-8 before leaving";
+  PcSetHint(hint);
 }
 
 void HideImage(const char* inputName, const char* patternName, const char* outputName) {
@@ -461,5 +466,5 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
 
   DrawMarkers();
   PaletteChoiceLoop(MapFailure::Noted);  // the picture is done: a bad colour map must not cost it
-  FinishOutput(output);
+  FinishOutput(output, outputName);
 }

@@ -56,7 +56,17 @@ static void WriteColorCount(unsigned bitCount) {
   TsWrite(count);
 }
 
+// The hint beside the question: each mode's number and size.
+static void HintModeSizes() {
+  std::string hint;
+  for (int mode = 0; mode < GraphicsModeCount; ++mode)
+    hint += (mode ? "  " : "") + std::to_string(mode) + " " + std::to_string(GraphicsModes[mode].Width) + "x" +
+            std::to_string(GraphicsModes[mode].Height);
+  PcSetHint(hint);
+}
+
 int16_t AskVideoMode() {
+  HintModeSizes();
   // An answer outside the seven modes is asked again: nothing can be drawn in it.
   for (;;) {
     TsClear();
@@ -69,6 +79,7 @@ int16_t AskVideoMode() {
     TsWrite("> ");
     int32_t answer = ReadInteger();
     if (answer >= 0 && answer < GraphicsModeCount) {
+      PcSetHint("");
       Settings.VideoMode = static_cast<int16_t>(answer);
       return Settings.VideoMode;
     }

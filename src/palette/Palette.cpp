@@ -5,6 +5,8 @@
 #include "bmp/BmpFile.h"
 #include "graphics/Graphics.h"
 #include "palette/ColorMapFile.h"
+#include <cstdio>
+
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Random.h"
@@ -60,33 +62,44 @@ void RandomizePalette(uint16_t degree) {
 
 // Every way a colour map fails to load (a missing or unreadable file, a token
 // that is not a number, a number that is not a colour) leaves the palette as it
-// was; here it is only noted.
-static void ApplyColorMapOrNote() {
+// was; here it is only noted. True when the map was loaded.
+static bool ApplyColorMapOrNote() {
   try {
     ApplyColorMap();
+    return true;
   } catch (const ProgramStop& stop) {
     if (stop.Code != ErrorFileNotFound && stop.Code != ErrorDiskRead && stop.Code != ErrorInvalidNumber) throw;
     PcNotice(("colour map not loaded, the palette stays as it was: " + stop.Message).c_str());
   } catch (const Refusal& refusal) {
     PcNotice(("colour map not loaded, the palette stays as it was: " + refusal.Message).c_str());
   }
+  return false;
+}
+
+static char ChoiceName[96];  // the last palette key's palette, for the hints
+
+const char* PaletteChoiceName() {
+  bool black = true;
+  for (const RgbEntry& entry : WorkingPalette) black = black && !entry.Red && !entry.Green && !entry.Blue;
+  return black || !ChoiceName[0] ? "all black" : ChoiceName;
 }
 
 // One key of the loop; false when the key leaves it.
 static bool ActOnPaletteKey(uint8_t key, MapFailure mapFailure) {
   if (key >= '0' && key <= HighestDegreeKey) {
     RandomizePalette(static_cast<uint16_t>(1 << (key - '0')));
+    std::snprintf(ChoiceName, sizeof ChoiceName, "random palette %c", key);
     return true;
   }
   if (key == 'M') {
-    if (mapFailure == MapFailure::Noted)
-      ApplyColorMapOrNote();
-    else
-      ApplyColorMap();
+    if (mapFailure == MapFailure::Noted && !ApplyColorMapOrNote()) return true;  // the palette as it was
+    if (mapFailure != MapFailure::Noted) ApplyColorMap();
+    std::snprintf(ChoiceName, sizeof ChoiceName, "colour map %s", Settings.ColorMapName);
     return true;
   }
   if (key == 'O') {
     ApplyFilePalette();
+    std::snprintf(ChoiceName, sizeof ChoiceName, "file palette");
     return true;
   }
   return false;
@@ -94,9 +107,11 @@ static bool ActOnPaletteKey(uint8_t key, MapFailure mapFailure) {
 
 void PaletteChoiceLoop(MapFailure mapFailure) {
   Beep();  // the picture is complete
+  PcSetHint("0-8 random palette  M colour map  O file palette  other key: keep it");
   bool staying = true;
   while (staying) {
     staying = ActOnPaletteKey(UpCase(ReadKey()), mapFailure);
     Beep();  // after every key, the one that leaves too
   }
+  PcSetHint("");
 }

@@ -15,3 +15,5 @@ enum class MapFailure { Stops, Noted };
 void PaletteChoiceLoop(MapFailure mapFailure = MapFailure::Stops);
 void ShowColorMap();
 void ListColorMap();
+// The palette in force as the last palette key made it: "all black" before any.
+const char* PaletteChoiceName();

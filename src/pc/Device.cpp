@@ -5,6 +5,21 @@
 
 DeviceHooks Device;
 
+constexpr size_t HintCapacity = 160;
+static char HintText[HintCapacity];
+static size_t HintLength;
+static uint64_t HintChanges;
+
+void PcSetHint(std::string_view text) {
+  if (text.size() > HintCapacity) text = text.substr(0, HintCapacity);
+  if (text == PcHint()) return;
+  text.copy(HintText, text.size());
+  HintLength = text.size();
+  ++HintChanges;
+}
+std::string_view PcHint() { return {HintText, HintLength}; }
+uint64_t PcHintGeneration() { return HintChanges; }
+
 static void Nothing() {}
 static bool NoKeys() { return false; }
 static void NoTone(int) {}
@@ -12,7 +27,10 @@ static void NoDelay(int) {}
 static void NoSwitch(bool) {}
 static void NoNotice(const char*) {}
 
-void PcResetDevice() { Device = {Nothing, NoKeys, Nothing, NoTone, Nothing, NoDelay, NoSwitch, NoNotice}; }
+void PcResetDevice() {
+  Device = {Nothing, NoKeys, Nothing, NoTone, Nothing, NoDelay, NoSwitch, NoNotice};
+  PcSetHint("");
+}
 
 void PcPresent() { Device.Present(); }
 void PcFramePoint() { Device.FramePoint(); }

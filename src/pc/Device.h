@@ -1,6 +1,8 @@
 // Where the machine meets a real device. A front end fills these hooks at start;
 // the program calls them through the Pc... routines and never includes a front end.
 #pragma once
+#include <cstdint>
+#include <string_view>
 
 struct DeviceHooks {
   void (*Present)();       // show the active screen (text or graphics) now, if it changed
@@ -29,3 +31,10 @@ void PcNotice(const char* text);
 // the scripted run's stop with exit code 3, its message saying what was awaited
 // ("a key was awaited", "a number was awaited ...").
 void PcWaitForKey(const char* awaited = "a key was awaited");
+
+// A short text saying what the program waits for or has just done (the keys of a
+// choice, a file written). It is no part of the PC's screen: a front end may show
+// it beside the screen where it has room, or not at all.
+void PcSetHint(std::string_view text);
+std::string_view PcHint();
+uint64_t PcHintGeneration();  // bumped by every change of the hint

@@ -43,7 +43,7 @@ make_samples() { "$SAMPLES" "$WORK" >/dev/null || fail "veltor-samples failed"; 
 start_veltor() {
   local columns=${1:-100} rows=${2:-30} before=${3:-}
   tm new-session -d -s "$PANE" -x "$columns" -y "$rows" -c "$WORK" \
-    "$before TERM=xterm-256color '$VELTOR' 2>'$WORK/stderr'; echo \$? >'$WORK/exit.tmp'; stty -a >'$WORK/stty'; mv '$WORK/exit.tmp' '$WORK/exit'; echo AFTER-VELTOR; sleep 600" ||
+    "$before TERM=xterm-256color COLORTERM= '$VELTOR' 2>'$WORK/stderr'; echo \$? >'$WORK/exit.tmp'; stty -a >'$WORK/stty'; mv '$WORK/exit.tmp' '$WORK/exit'; echo AFTER-VELTOR; sleep 600" ||
     fail "tmux did not start"
 }
 

@@ -6,6 +6,7 @@
 # Usage from a script: source "$(dirname "$0")/X11Common.bash" "$@"
 
 set -u
+unset COLORTERM  # each terminal says for itself whether it takes 24-bit colour
 VELTOR=$(realpath "$1")
 SAMPLES=$(realpath "$2")
 COMPARE=$(realpath "$3")

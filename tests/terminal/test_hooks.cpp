@@ -184,6 +184,26 @@ TEST_F(TerminalHooks, PixelFramesKeepTheUpdateWithinWhatTheTerminalBuffers) {
   }
 }
 
+// The program's hint shows beside the PC's screen when the terminal has room, and
+// a change of it alone is presented; the PC's cells stay as they are.
+TEST_F(TerminalHooks, TheHintIsPresentedOutsideTheScreenWhenThereIsRoom) {
+  TsWrite("menu");
+  TerminalUseOutput(fileno(File), {100, 30, 0, 0}, PictureSymbols);
+  PcSetHint("HIDDEN.BMP 640x480 written, palette: file palette");
+  TerminalPresent();
+  std::string first = Written();
+  EXPECT_TRUE(Has(first, "\x1b[26;1H\x1b[0;2mHIDDEN.BMP 640x480 written, palette: file palette")) << first;
+  PcSetHint("");
+  TerminalPresent();
+  std::string cleared = Written();
+  EXPECT_TRUE(Has(cleared, "\x1b[26;1H\x1b[0;2m\x1b[0m\x1b[K")) << "the row erased: " << cleared;
+  EXPECT_FALSE(Has(cleared, "menu")) << "the screen's cells are not sent again";
+  TerminalUseOutput(fileno(File), {80, 25, 0, 0}, PictureSymbols);
+  PcSetHint("0-8 random palette");
+  TerminalPresent();
+  EXPECT_FALSE(Has(Written(), "random")) << "nothing at exactly 80 x 25";
+}
+
 TEST_F(TerminalHooks, KittyImagesAreDeletedWhenTheScreenIsCleared) {
   TerminalUseOutput(fileno(File), {80, 25, 0, 0}, PictureKitty);
   TerminalPresent();

@@ -225,3 +225,74 @@ TEST(SmallTerminal, TheNoteNamesTheSizeNeededAndTheSizeThereIs) {
   terminal.Apply(note);
   EXPECT_EQ(terminal.Glyph[0][0], "P");  // written from the top-left corner after a clear
 }
+
+// The PC's console was black: every cell is written on black, and with 24-bit
+// colour each PC colour is its own RGB, not the theme's index.
+TEST_F(TextFrame, CellsAreDrawnOnBlackInThePcsOwnColoursWhereTheTerminalTakesThem) {
+  struct ColourCase {
+    bool Direct;
+    const char* Background;
+    const char* Yellow;
+    const char* LightBlue;
+  };
+  const ColourCase cases[] = {
+      {false, "\x1b[40m", "\x1b[93m", "\x1b[94m"},
+      {true, "\x1b[48;2;0;0;0m", "\x1b[38;2;255;255;85m", "\x1b[38;2;85;85;255m"},
+  };
+  for (const ColourCase& c : cases) {
+    TsReset(), ForgetShownText(Shown);
+    TsSetColor(9), TsWrite("Title "), TsSetColor(14), TsWrite("100");
+    std::string frame;
+    BuildTextFrame(TextScreen, Shown, frame, c.Direct);
+    size_t background = frame.find(c.Background), first = frame.find("Title");
+    EXPECT_LT(background, first) << c.Direct << ": the background before the first cell";
+    EXPECT_NE(frame.find(std::string(c.LightBlue) + "Title"), std::string::npos) << c.Direct << ": " << frame;
+    EXPECT_NE(frame.find(std::string(c.Yellow) + "100"), std::string::npos) << c.Direct << ": " << frame;
+  }
+}
+
+TEST(TextBackground, EachOfTheTwentyFiveRowsHasItsEightyCellsErasedOnBlack) {
+  std::string out;
+  BuildTextBackground(false, out);
+  std::string expected;
+  for (int row = 1; row <= TextRows; ++row) expected += "\x1b[" + std::to_string(row) + ";1H\x1b[40m\x1b[80X";
+  EXPECT_EQ(out, expected + "\x1b[0m");
+}
+
+struct PlaceCase {
+  const char* Name;
+  TerminalSize Size;
+  int UsedColumns, UsedRows;
+  StatusPlace Expected;
+};
+
+TEST(StatusLine, ItGoesWhereTheTerminalHasRoomAndNowhereAtEightyByTwentyFive) {
+  const PlaceCase cases[] = {
+      {"exactly 80 x 25", {80, 25, 0, 0}, 80, 25, {0, 0, 0, 0}},
+      {"a picture leaving room at 80 x 25", {80, 25, 0, 0}, 67, 25, {0, 0, 0, 0}},
+      {"rows below the text screen", {100, 30, 0, 0}, 80, 25, {26, 1, 100, 1}},
+      {"columns beside the text screen", {120, 25, 0, 0}, 80, 25, {1, 82, 39, 25}},
+      {"too few columns beside it", {90, 25, 0, 0}, 80, 25, {0, 0, 0, 0}},
+      {"symbols filling the rows", {100, 30, 0, 0}, 80, 30, {1, 82, 19, 30}},
+      {"a row below pixels", {100, 40, 1000, 800}, 64, 24, {25, 1, 100, 1}},
+  };
+  for (const PlaceCase& c : cases) {
+    StatusPlace place = PlaceStatus(c.Size, c.UsedColumns, c.UsedRows);
+    EXPECT_EQ(place.Row, c.Expected.Row) << c.Name;
+    EXPECT_EQ(place.Column, c.Expected.Column) << c.Name;
+    EXPECT_EQ(place.Width, c.Expected.Width) << c.Name;
+    EXPECT_EQ(place.Rows, c.Expected.Rows) << c.Name;
+  }
+}
+
+TEST(StatusLine, TheHintIsDimAndWrappedByWordsInAColumnBlock) {
+  std::string out;
+  BuildStatusLine({1, 82, 19, 5}, "0-8 random palette  M colour map  O file palette", out);
+  const std::string dim = "\x1b[0;2m", end = "\x1b[0m\x1b[K";
+  EXPECT_EQ(out, "\x1b[1;82H" + dim + "0-8 random palette" + end + "\x1b[2;82H" + dim + "M colour map  O" + end +
+                     "\x1b[3;82H" + dim + "file palette" + end + "\x1b[4;82H" + dim + end + "\x1b[5;82H" + dim + end)
+      << "rows past the text erased, for a longer hint before";
+  out.clear();
+  BuildStatusLine({26, 1, 10, 1}, "HIDDEN.BMP 640x480 written", out);
+  EXPECT_EQ(out, "\x1b[26;1H" + dim + "HIDDEN.BMP" + end) << "one row holds what fits of it";
+}

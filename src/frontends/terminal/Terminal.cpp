@@ -13,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/Program.h"
@@ -57,9 +59,10 @@ static volatile sig_atomic_t UpdateOpen;  // a synchronized update was begun and
 static bool TextValid;     // Shown is what the terminal holds
 static bool PictureValid;  // the terminal holds a picture frame, cleared around it
 static bool NoteShown;     // the too-small note is on the terminal
-static uint64_t ShownTextGeneration, ShownPictureGeneration;
+static uint64_t ShownTextGeneration, ShownPictureGeneration, ShownHintGeneration;
 static std::string NoticeText;  // shown on the terminal's last row while a picture is
 static uint64_t ShownScrolled;  // text rows scrolled off that the terminal's scrollback holds
+static bool DirectColor;        // the terminal takes 24-bit colour
 static Clock::time_point NextFrameDue;
 static int FramePointsUnchecked;
 
@@ -122,6 +125,17 @@ static void AppendClear() {
   if (Offered == PictureKitty) Frame += KittyDeleteAll;
 }
 
+// The hint beside what the terminal shows (usedColumns x usedRows), when it changed
+// or the screen was cleared; the text cursor is put back after it.
+static void AppendStatus(bool cleared, int usedColumns, int usedRows) {
+  if (!cleared && PcHintGeneration() == ShownHintGeneration) return;
+  ShownHintGeneration = PcHintGeneration();
+  StatusPlace place = PlaceStatus(Size, usedColumns, usedRows);
+  if (place.Rows == 0) return;
+  BuildStatusLine(place, PcHint(), Frame);
+  if (!Graphics.Open) AppendTextCursor(TextScreen, Frame);
+}
+
 static bool TooSmall() { return Size.Columns < TextColumns || Size.Rows < TextRows; }
 
 // Frame holds BeginUpdate from synchronizedFrom on (or none when that is npos).
@@ -146,16 +160,20 @@ static void PresentText() {
     BuildSmallTerminalNote(Size, Frame);
     NoteShown = true, TextValid = false;
   } else {
-    if (TextValid && TextScreen.Generation == ShownTextGeneration) return;
+    if (TextValid && TextScreen.Generation == ShownTextGeneration && PcHintGeneration() == ShownHintGeneration)
+      return;
     Frame += HideCursor;  // else it would run through every cell written
-    if (!TextValid) {
+    bool cleared = !TextValid;
+    if (cleared) {
       AppendClear();
+      BuildTextBackground(DirectColor, Frame);
       ForgetShownText(Shown);
       TextValid = true, NoteShown = false;
       ShownScrolled = TextScreen.RowsScrolledOff;
     }
-    BuildScrolledRows(TextScreen, ShownScrolled, Shown, Size.Rows, Frame);
-    BuildTextFrame(TextScreen, Shown, Frame);
+    BuildScrolledRows(TextScreen, ShownScrolled, Shown, Size.Rows, Frame, DirectColor);
+    BuildTextFrame(TextScreen, Shown, Frame, DirectColor);
+    AppendStatus(cleared, TextColumns, TextRows);
     Frame += ShowCursor;
     ShownTextGeneration = TextScreen.Generation;
   }
@@ -172,19 +190,26 @@ static void AppendNotice() {
 // Picture data that shows nothing yet (a kitty image sent ahead) goes before the
 // update, so the update itself stays small.
 static void PresentPicture() {
-  if (PictureValid && Graphics.Generation == ShownPictureGeneration) return;
+  if (PictureValid && Graphics.Generation == ShownPictureGeneration && PcHintGeneration() == ShownHintGeneration)
+    return;
   Picture.clear();
-  size_t shownFrom = BuildPictureFrame(ChoosePictureMode(Offered, Size, Graphics.Width, Graphics.Height), Size, Picture);
+  PictureMode mode = ChoosePictureMode(Offered, Size, Graphics.Width, Graphics.Height);
+  size_t shownFrom = 0;
+  if (!PictureValid || Graphics.Generation != ShownPictureGeneration) shownFrom = BuildPictureFrame(mode, Size, Picture);
   bool synchronized = Picture.size() - shownFrom <= SynchronizedUpdateLimit;
   Frame.assign(Picture, 0, shownFrom);
   size_t synchronizedFrom = synchronized ? Frame.size() : std::string::npos;
   if (synchronized) Frame += BeginUpdate;
-  if (!PictureValid) {
+  bool cleared = !PictureValid;
+  if (cleared) {
     Frame += HideCursor;
     AppendClear();
     PictureValid = true;
   }
   Frame.append(Picture, shownFrom);
+  int columns, rows;
+  PictureCells(mode, Size, Graphics.Width, Graphics.Height, columns, rows);
+  AppendStatus(cleared, columns, rows);
   AppendNotice();
   ShownPictureGeneration = Graphics.Generation;
   WriteFrame(synchronizedFrom);
@@ -231,6 +256,11 @@ void TerminalResized() {
   Size = QuerySize();
   TextValid = PictureValid = NoteShown = false;
   TerminalPresent();
+}
+
+void TerminalUseDirectColor(bool direct) {
+  DirectColor = direct;
+  TextValid = false;
 }
 
 void TerminalUseOutput(int fd, const TerminalSize& size, PictureMode offered) {
@@ -307,6 +337,9 @@ int TerminalMain() {
   PictureMode offered = OfferedPictureMode(environ);
   if (isatty(STDOUT_FILENO)) offered = AskTerminal(offered, WriteAll, ReadTerminalWithin, KeepTypedBytes);
   TerminalUseOutput(STDOUT_FILENO, QuerySize(), offered);
+  // Terminals that take 24-bit colour say so in COLORTERM; others get the 16 indexes.
+  const char* colorTerm = std::getenv("COLORTERM");
+  TerminalUseDirectColor(colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0));
   if (Offered == PictureKitty) PushUndo(UndoKittyImages);
   InstallHooks();
   TsReset();

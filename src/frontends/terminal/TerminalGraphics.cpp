@@ -65,6 +65,12 @@ PictureMode ChoosePictureMode(PictureMode offered, const TerminalSize& size, int
   return fits ? offered : PictureSymbols;
 }
 
+void PictureCells(PictureMode mode, const TerminalSize& size, int width, int height, int& columns, int& rows) {
+  if (mode == PictureSymbols) return FitSymbolGrid(size, width, height, columns, rows);
+  int cellWidth = size.PixelWidth / size.Columns, cellHeight = size.PixelHeight / size.Rows;
+  columns = (width + cellWidth - 1) / cellWidth, rows = (height + cellHeight - 1) / cellHeight;
+}
+
 void FitSymbolGrid(const TerminalSize& size, int width, int height, int& columns, int& rows) {
   int64_t cellWidth = AssumedCellWidth, cellHeight = AssumedCellHeight;
   if (KnowsPixels(size)) cellWidth = size.PixelWidth / size.Columns, cellHeight = size.PixelHeight / size.Rows;

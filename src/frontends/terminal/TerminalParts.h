@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pc/TextScreen.h"
 
@@ -25,13 +26,27 @@ struct ShownText {
 int AnsiForeground(int pcColor);       // SGR foreground number of a PC text colour 0..15
 void ForgetShownText(ShownText& shown);  // as the terminal is right after a clear: all blank
 // The escapes that turn what the terminal shows into the screen, then the cursor
-// placed, appended to out; shown becomes the screen.
-void BuildTextFrame(const TextScreenState& screen, ShownText& shown, std::string& out);
+// placed, appended to out; shown becomes the screen. Cells are drawn on the PC's
+// black; with directColor the 16 colours are the PC's own RGB, else the 16 indexes.
+void BuildTextFrame(const TextScreenState& screen, ShownText& shown, std::string& out, bool directColor = false);
+void AppendTextCursor(const TextScreenState& screen, std::string& out);
+// The 80 x 25 cells black, after a clear, before the first frame draws on them.
+void BuildTextBackground(bool directColor, std::string& out);
+// Where the status line goes: rows and columns of the terminal outside what it
+// shows (usedColumns x usedRows from the top-left); Rows is 0 where there is no
+// room, and always in a terminal of exactly 80 x 25.
+struct StatusPlace {
+  int Row, Column;  // its first cell, counted from 1
+  int Width, Rows;  // a row below, or a column block beside
+};
+StatusPlace PlaceStatus(const TerminalSize& size, int usedColumns, int usedRows);
+// The hint, dim, word-wrapped over the place's rows; each row erased after it.
+void BuildStatusLine(const StatusPlace& place, std::string_view text, std::string& out);
 // The text screen's rows that scrolled off its top since shownScrolled, put into
 // the terminal's own scrollback in order, so that a listing longer than the
 // screen can be read back there; shown follows what the terminal then holds.
 void BuildScrolledRows(const TextScreenState& screen, uint64_t& shownScrolled, ShownText& shown,
-                       int terminalRows, std::string& out);
+                       int terminalRows, std::string& out, bool directColor = false);
 // The note shown instead of the menu while the terminal is smaller than the text screen.
 void BuildSmallTerminalNote(const TerminalSize& size, std::string& out);  // appended to out
 // The last row of the screen that holds anything but blanks, 0 when all is blank.
@@ -46,6 +61,8 @@ PictureMode OfferedPictureMode(char** environment);
 // Pixels 1:1 when the offered kind has pixels and the picture fits the window
 // (leaving the last row free, so the terminal never scrolls); else symbols.
 PictureMode ChoosePictureMode(PictureMode offered, const TerminalSize& size, int width, int height);
+// The cells a picture of width x height covers in the mode ChoosePictureMode gave.
+void PictureCells(PictureMode mode, const TerminalSize& size, int width, int height, int& columns, int& rows);
 // The cell grid a picture of width x height takes as symbols: as large as fits, aspect kept.
 void FitSymbolGrid(const TerminalSize& size, int width, int height, int& columns, int& rows);
 // The open graphics screen, through its palette, as one frame for the terminal at
@@ -108,6 +125,7 @@ void SoundClose();
 
 // Terminal.cpp: the device hooks, also for a benchmark writing to another file.
 void TerminalUseOutput(int fd, const TerminalSize& size, PictureMode offered);
+void TerminalUseDirectColor(bool direct);  // the terminal takes 24-bit colour
 void TerminalPresent();
 void TerminalFramePoint();
 void TerminalGraphicsChanged(bool open);
