@@ -2,9 +2,6 @@
 // a prefix of the table, a failure points at a token of the input, and the same
 // bytes read from a file (a byte at a time, never held whole) give the same
 // entries and the same outcome as read from memory.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,19 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzFolder.h"
 #include "palette/ColorMapFile.h"
 #include "pc/RunError.h"
 
 static const char* const MapName = "FUZZ.MAP";  // a name the settings can hold
-
-static void InFolderOfOurOwn() {
-  static bool done = false;
-  if (done) return;
-  const std::string folder = "/tmp/veltor-fuzz-map-" + std::to_string(getpid());
-  mkdir(folder.c_str(), 0700);
-  if (chdir(folder.c_str()) != 0) std::abort();
-  done = true;
-}
 
 static ColorMapStatus ReadFromFile(const uint8_t* data, size_t size, RgbEntry entries[256], bool read[256]) {
   FILE* out = std::fopen(MapName, "wb");
@@ -44,7 +33,6 @@ static ColorMapStatus ReadFromFile(const uint8_t* data, size_t size, RgbEntry en
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InFolderOfOurOwn();
   RgbEntry entries[256] = {};
   bool read[256];
   ColorMapResult result = ReadColorMap(data, size, entries, read);
@@ -60,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     if (input.find(result.Token) == std::string_view::npos) std::abort();
   }
+  FuzzFolder folder;
   RgbEntry fromFile[256] = {};
   bool readFromFile[256];
   if (ReadFromFile(data, size, fromFile, readFromFile) != result.Status) std::abort();

@@ -5,15 +5,12 @@
 // whatever the ending, the inputs are unchanged, nothing else is left in the
 // folder, and the earlier output is untouched unless the engine completed a new
 // one, whole and saying what it holds.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FuzzFolder.h"
 #include "bmp/BmpFile.h"
 #include "engine/HideImage.h"
 #include "frontends/headless/Headless.h"
@@ -26,15 +23,6 @@ static const char* const DepthName = "DEPTH.BMP";
 static const char* const PatternName = "PATTERN.BMP";
 static const char* const OutputName = "OUTPUT.BMP";
 static const std::vector<uint8_t> EarlierOutput = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-
-static void InFolderOfOurOwn() {
-  static bool done = false;
-  if (done) return;
-  const std::string folder = "/tmp/veltor-fuzz-engine-" + std::to_string(getpid());
-  mkdir(folder.c_str(), 0700);
-  if (chdir(folder.c_str()) != 0) std::abort();
-  done = true;
-}
 
 static void WriteFile(const char* name, const uint8_t* data, size_t size) {
   FILE* out = std::fopen(name, "wb");
@@ -50,17 +38,6 @@ static std::vector<uint8_t> ReadFile(const char* name) {
   for (int c; (c = std::fgetc(in)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
   std::fclose(in);
   return bytes;
-}
-
-static int FolderEntryCount() {
-  int count = 0;
-  DIR* dir = opendir(".");
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    count += name != "." && name != "..";
-  }
-  closedir(dir);
-  return count;
 }
 
 static uint32_t Get(const std::vector<uint8_t>& b, size_t at, int bytes) {
@@ -86,7 +63,7 @@ static void CheckCompleteOutput(const std::vector<uint8_t>& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < SettingBytes) return 0;
-  InFolderOfOurOwn();
+  FuzzFolder folder;
   const uint8_t choice = data[0];
   const size_t split = std::min(size - SettingBytes, static_cast<size_t>(data[1] | data[2] << 8));
   WriteFile(DepthName, data + SettingBytes, split);
@@ -109,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CloseGraphics();
   if (ReadFile(DepthName) != depth || ReadFile(PatternName) != pattern) std::abort();
-  if (FolderEntryCount() != 3) std::abort();  // no half-written file beside them
+  if (FuzzFolder::Entries().size() != 3) std::abort();  // no half-written file beside them
   const std::vector<uint8_t> output = ReadFile(OutputName);
   if (completed)
     CheckCompleteOutput(output);
