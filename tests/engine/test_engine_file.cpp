@@ -318,25 +318,13 @@ TEST_F(EngineFileTest, InputsShortOfTheirDataStopBeforeTheOutputIsTouched) {
     WriteFileBytes(PatternName, c.Pattern);
     WriteFileBytes(OutputName, previous);
     PrepareHide({"LTR", "NORMAL", 0.0, 4});
-    int code = -1;
-    try {
-      Hide();
-    } catch (const ProgramStop& stop) {
-      code = stop.Code;
-    }
-    EXPECT_EQ(code, ErrorDiskRead);
+    EXPECT_EQ(StopOf(Hide).Code, ErrorDiskRead);
     EXPECT_EQ(ReadFileBytes(OutputName), previous);
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{DepthName, OutputName, PatternName}));
     EXPECT_EQ(ReadFileBytes(DepthName), c.Depth);
     // An output that cannot be created (101) shows which came first.
     PrepareHide({"LTR", "NORMAL", 0.0, 4});
-    code = -1;
-    try {
-      HideImage(DepthName, PatternName, "none/OUT.BMP");
-    } catch (const ProgramStop& stop) {
-      code = stop.Code;
-    }
-    EXPECT_EQ(code, ErrorDiskRead);
+    EXPECT_EQ(StopOf([] { HideImage(DepthName, PatternName, "none/OUT.BMP"); }).Code, ErrorDiskRead);
   }
 }
 
@@ -374,13 +362,7 @@ TEST_F(EngineFileTest, RlePatternCutShortMattersOnlyWhereTheRowsReachIt) {
   const std::vector<uint8_t> previous = ReadFileBytes(OutputName);
   WriteFileBytes(DepthName, StoredBmp8({Row(6, 1), Row(6, 2), Row(6, 3)}));
   PrepareHide({"LTR", "NORMAL", 0.0, 4});
-  int code = -1;
-  try {
-    Hide();
-  } catch (const ProgramStop& stop) {
-    code = stop.Code;
-  }
-  EXPECT_EQ(code, ErrorDiskRead);
+  EXPECT_EQ(StopOf(Hide).Code, ErrorDiskRead);
   EXPECT_EQ(ScreenPixels(1, 6), Row(6, 20));  // two rows were built before the third was read
   EXPECT_EQ(ReadFileBytes(OutputName), previous);
 }
