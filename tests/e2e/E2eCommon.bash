@@ -9,7 +9,11 @@ VELTOR=$(realpath "$1")
 SAMPLES=$(realpath "$2")
 unset TMUX
 WORK=$(mktemp -d /tmp/veltor-e2e-XXXXXX)
-SOCKET=veltor-e2e-$$
+# A fresh server for every session: a new server on the socket of one being
+# killed can meet it still exiting.
+SOCKET_BASE=veltor-e2e-$$
+SESSIONS=0
+SOCKET=$SOCKET_BASE-0
 PANE=e2e
 WAIT_SECONDS=15
 
@@ -17,7 +21,7 @@ tm() { timeout 10 tmux -L "$SOCKET" -f /dev/null "$@" </dev/null; }
 
 cleanup() {
   tm kill-server >/dev/null 2>&1
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"  # the server leaves its socket behind
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET_BASE"-*  # the servers leave their sockets behind
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -42,6 +46,8 @@ make_samples() { "$SAMPLES" "$WORK" >/dev/null || fail "veltor-samples failed"; 
 # terminal's modes, then shows a marker line and stays.
 start_veltor() {
   local columns=${1:-100} rows=${2:-30} before=${3:-}
+  SESSIONS=$((SESSIONS + 1))
+  SOCKET=$SOCKET_BASE-$SESSIONS
   tm new-session -d -s "$PANE" -x "$columns" -y "$rows" -c "$WORK" \
     "$before TERM=xterm-256color COLORTERM= '$VELTOR' 2>'$WORK/stderr'; echo \$? >'$WORK/exit.tmp'; stty -a >'$WORK/stty'; mv '$WORK/exit.tmp' '$WORK/exit'; echo AFTER-VELTOR; sleep 600" ||
     fail "tmux did not start"
