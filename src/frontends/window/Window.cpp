@@ -21,7 +21,11 @@
 
 using Clock = std::chrono::steady_clock;
 
+// A long drawing is shown at most 60 times a second, and presenting takes at most
+// a tenth of its time: where a frame costs more (a slow display), the next one
+// waits nine times as long as the last took.
 constexpr auto FrameInterval = std::chrono::microseconds(16667);
+constexpr int DrawingPerPresenting = 9;
 constexpr auto BlinkInterval = std::chrono::milliseconds(267);  // the VGA's cursor: 16 frames on, 16 off
 // Rows are drawn in microseconds: the clock and the events are looked at only every so many of them.
 constexpr int FramePointsPerClockCheck = 16;
@@ -168,10 +172,12 @@ void WindowFramePoint() {
   if (++FramePointsUnchecked < FramePointsPerClockCheck) return;
   FramePointsUnchecked = 0;
   HandlePendingEvents();  // keys typed meanwhile wait their turn; a close ends the drawing now
-  Clock::time_point now = Clock::now();
-  if (now < NextFrameDue && !MustRedraw) return;
+  const Clock::time_point start = Clock::now();
+  if (start < NextFrameDue && !MustRedraw) return;
   WindowPresent();
-  NextFrameDue = now + FrameInterval;
+  const Clock::time_point end = Clock::now();
+  const auto wait = (end - start) * DrawingPerPresenting;
+  NextFrameDue = end + (wait > FrameInterval ? wait : Clock::duration(FrameInterval));
 }
 
 // A mode larger than the window makes the window grow, as far as the desktop has room.
