@@ -279,8 +279,10 @@ int WindowMain() {
   ProgramEnd end = RunVeltor();
   WindowShowEnd(end);
   SpeakerClose();
-  WindowClose();
-  SDL_Quit();
+  // The window is left to the end of the process: SDL wakes its own event wait by
+  // sending the window an event on a second connection, and one still on its way
+  // when the window is destroyed ends the program with an X error (exit code 1).
+  // The server takes the window away with the connection.
   if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
   return end.Code;
 }
