@@ -137,6 +137,8 @@ TEST_F(WindowTest, KeysComeAsThePcGaveThemAndAltEnterOnlyTogglesFullScreen) {
   PushKey(SDLK_KP_8, KMOD_NUM);  // with Num Lock its digit comes as text
   PushKey(SDLK_LSHIFT);
   PushKey(SDLK_z, KMOD_LCTRL);  // the console's end-of-file key
+  PushKey(SDLK_q, KMOD_LALT), PushText("q");  // Alt and Q: no character, and no Q
+  PushKey(SDLK_q, KMOD_RALT | KMOD_MODE), PushText("@");  // AltGr and Q: a character of the layout
   PushKey(SDLK_RETURN, KMOD_LALT);
   PushText(".");
   std::vector<int> keys;
@@ -144,7 +146,7 @@ TEST_F(WindowTest, KeysComeAsThePcGaveThemAndAltEnterOnlyTogglesFullScreen) {
     ASSERT_TRUE(WindowWaitForKeys());
     while (!KbEmpty()) keys.push_back(KbPop());
   }
-  std::vector<int> expected = {'a', 'Z', 130, 13, 13, 8, 27, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 26, '.'};
+  std::vector<int> expected = {'a', 'Z', 130, 13, 13, 8, 27, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, '@', '.'};
   EXPECT_EQ(keys, expected);
   EXPECT_TRUE(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   PushKey(SDLK_KP_ENTER, KMOD_RALT);

@@ -109,10 +109,15 @@ void WindowPresent() {
 
 // What one event does: a key for the program, the full screen, a redraw or the end.
 static void HandleEvent(const SDL_Event& event) {
+  static bool DropText;  // the text of an Alt key: it follows the key at once, before any other key
   WindowEvent meaning = TranslateEvent(event);
+  if (event.type == SDL_KEYDOWN) DropText = meaning.Meaning == EventAltKey;
   switch (meaning.Meaning) {
-    case EventKey: KbPush(meaning.Code); break;
-    case EventText: PushTypedText(event.text.text); break;
+    case EventKey: case EventAltKey: KbPush(meaning.Code); break;
+    case EventText:
+      if (!DropText) PushTypedText(event.text.text);
+      DropText = false;
+      break;
     case EventInterrupt: throw ProgramStop{ExitOnInterrupt, ""};
     case EventClose: throw ProgramStop{0, ""};  // files are left as a run-time error leaves them
     case EventFullScreen: {

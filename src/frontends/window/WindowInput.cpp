@@ -39,6 +39,10 @@ static WindowEvent TranslateKey(const SDL_Keysym& key) {
     default: break;
   }
   if (HasNoCharacter(key.sym) || IsKeypadMotion(key)) return {EventKey, KeyNoCharacter};
+  // Alt and a character key gave no character on the PC (nor in a terminal, where
+  // it comes as Escape and the character): its text that follows is dropped.
+  if (alt && !control && !(key.mod & KMOD_MODE) && key.sym >= SDLK_SPACE && key.sym < SDLK_DELETE)
+    return {EventAltKey, KeyNoCharacter};
   // Ctrl and a letter is that letter's control code, as in a terminal; Ctrl-C ends the run.
   if (control && !alt && key.sym >= SDLK_a && key.sym <= SDLK_z) {
     const auto code = static_cast<uint8_t>(key.sym - SDLK_a + 1);

@@ -28,7 +28,8 @@ SDL_Rect FitScreen(int outputWidth, int outputHeight, int screenWidth, int scree
 
 // WindowInput.cpp: what a window event means to the program.
 
-enum EventMeaning { EventIgnored, EventKey, EventText, EventInterrupt, EventFullScreen, EventClose, EventRedraw };
+// EventAltKey: a key without a character whose text input, coming next, is dropped.
+enum EventMeaning { EventIgnored, EventKey, EventAltKey, EventText, EventInterrupt, EventFullScreen, EventClose, EventRedraw };
 struct WindowEvent {
   EventMeaning Meaning;
   uint8_t Code;  // for EventKey
