@@ -56,20 +56,17 @@ static void DisplayPicture(const char* name) {
 }
 static void DisplayInput() { DisplayPicture(Settings.InputName); }
 static void DisplayPattern() { DisplayPicture(Settings.PatternName); }
-static void DisplayOutput() {
+// The output choices work once an output exists in this run.
+static void OnOutput(void (*action)(const char*)) {
   if (Settings.OutputCreated)
-    DisplayPicture(Settings.OutputName);
+    action(Settings.OutputName);
   else
     ReportNoOutput();
 }
+static void DisplayOutput() { OnOutput(DisplayPicture); }
 static void InfoInput() { ShowFileInfo(Settings.InputName); }
 static void InfoPattern() { ShowFileInfo(Settings.PatternName); }
-static void InfoOutput() {
-  if (Settings.OutputCreated)
-    ShowFileInfo(Settings.OutputName);
-  else
-    ReportNoOutput();
-}
+static void InfoOutput() { OnOutput(ShowFileInfo); }
 
 struct SubMenu {
   const char* Title;

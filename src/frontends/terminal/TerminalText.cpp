@@ -170,16 +170,18 @@ void BuildScrolledRows(const TextScreenState& screen, uint64_t& shownScrolled, S
   }
 }
 
+static void AppendSize(std::string& out, int columns, int rows) {
+  AppendNumber(out, columns);
+  out += " x ";
+  AppendNumber(out, rows);
+}
+
 void BuildSmallTerminalNote(const TerminalSize& size, std::string& out) {
   out += "\x1b[0m\x1b[H\x1b[2J";
   out += "Please enlarge this terminal\r\nto at least ";
-  AppendNumber(out, TextColumns);
-  out += " x ";
-  AppendNumber(out, TextRows);
+  AppendSize(out, TextColumns, TextRows);
   out += "\r\n(it is ";
-  AppendNumber(out, size.Columns);
-  out += " x ";
-  AppendNumber(out, size.Rows);
+  AppendSize(out, size.Columns, size.Rows);
   out += " now).";
 }
 
