@@ -8,24 +8,6 @@
 #include "pc/RunError.h"
 #include "support/ProgramSupport.h"
 
-namespace {
-
-constexpr int BeepHertz = 550;
-
-int Beeps() { return int(std::count(Headless.Tones.begin(), Headless.Tones.end(), BeepHertz)); }
-
-struct Snapshot {
-  Rgb Working[256];
-  Rgb Display[256];
-};
-Snapshot Take() {
-  Snapshot s;
-  for (int k = 0; k < 256; ++k) s.Working[k] = WorkingAt(k), s.Display[k] = DisplayAt(k);
-  return s;
-}
-
-}  // namespace
-
 // The whole program: D, I shows TORUS.BMP, mode 2, then palette keys.
 class DisplayPaletteTest : public WorkFolderTest {
  protected:

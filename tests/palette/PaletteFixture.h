@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -19,6 +20,21 @@ inline Rgb DisplayMarker(int k) { return {(k * 3 + 1) & 255, 200, k}; }
 
 inline Rgb WorkingAt(int k) { return {WorkingPalette[k].Red, WorkingPalette[k].Green, WorkingPalette[k].Blue}; }
 inline Rgb DisplayAt(int k) { return {Graphics.Palette[k][0], Graphics.Palette[k][1], Graphics.Palette[k][2]}; }
+
+constexpr int BeepHertz = 550;
+
+inline int Beeps() { return int(std::count(Headless.Tones.begin(), Headless.Tones.end(), BeepHertz)); }
+
+// Both palettes at one moment.
+struct Snapshot {
+  Rgb Working[256];
+  Rgb Display[256];
+};
+inline Snapshot Take() {
+  Snapshot s;
+  for (int k = 0; k < 256; ++k) s.Working[k] = WorkingAt(k), s.Display[k] = DisplayAt(k);
+  return s;
+}
 
 inline void FillMarkers() {
   for (int k = 0; k < 256; ++k) {

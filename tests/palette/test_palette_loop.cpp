@@ -10,19 +10,6 @@
 
 namespace {
 
-constexpr int BeepHertz = 550;
-
-int Beeps() { return int(std::count(Headless.Tones.begin(), Headless.Tones.end(), BeepHertz)); }
-
-struct Snapshot {
-  Rgb Working[256];
-  Rgb Display[256];
-};
-Snapshot Take() {
-  Snapshot s;
-  for (int k = 0; k < 256; ++k) s.Working[k] = WorkingAt(k), s.Display[k] = DisplayAt(k);
-  return s;
-}
 void ExpectBoth(const Snapshot& s, int from = 0, int to = 256) {
   for (int k = from; k < to; ++k) ExpectEntry(k, s.Working[k]);
 }
