@@ -178,7 +178,7 @@ void WindowFramePoint() {
   FramePointsUnchecked = 0;
   HandlePendingEvents();  // keys typed meanwhile wait their turn; a close ends the drawing now
   const Clock::time_point start = Clock::now();
-  if (start < NextFrameDue && !MustRedraw) return;
+  if (start < NextFrameDue) return;  // a redraw asked for meanwhile waits for its frame too
   WindowPresent();
   const Clock::time_point end = Clock::now();
   const auto wait = (end - start) * DrawingPerPresenting;
