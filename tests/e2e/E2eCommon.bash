@@ -157,6 +157,13 @@ stop_veltor() {
   kill -s "$how" "$pid"
 }
 
+# Q at the menu: the program ends with 0 and gives the terminal back as it was.
+quit_at_menu() {
+  keys q
+  expect_exit 0
+  expect_terminal_restored
+}
+
 # Closes one run's tmux server and records, so a script can start the next.
 end_session() {
   tm kill-server

@@ -12,14 +12,9 @@ SAMPLES=$(realpath "$2")
 COMPARE=$(realpath "$3")
 WORK=$(mktemp -d /tmp/veltor-x11-XXXXXX)
 WAIT_SECONDS=30
-X_PID= TERMINAL_PID=
+TERMINAL_PID=
 
-cleanup() {
-  [ -n "$TERMINAL_PID" ] && kill "$TERMINAL_PID" 2>/dev/null
-  [ -n "$X_PID" ] && kill "$X_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
+cleanup() { end_x_session "$TERMINAL_PID"; }
 trap cleanup EXIT
 
 fail() {
@@ -30,21 +25,13 @@ fail() {
   exit 1
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/Xvfb.bash"
+
 for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing: scripts/install-deps.sh test installs it"
 done
 
-# An X server on a free display number, with GLX for terminals drawn through OpenGL.
-start_x() {
-  Xvfb -displayfd 5 -screen 0 1600x1200x24 +extension GLX -nolisten tcp 5>"$WORK/display" 2>"$WORK/xvfb.log" &
-  X_PID=$!
-  local deadline=$((SECONDS + WAIT_SECONDS))
-  until [ -s "$WORK/display" ]; do
-    [ $SECONDS -lt $deadline ] || fail "Xvfb did not start"
-    sleep 0.1
-  done
-  export DISPLAY=":$(cat "$WORK/display")"
-}
+start_x() { start_xvfb; }
 
 # The command line that runs veltor in the work folder: its process id, exit code
 # and standard error are kept in the folder. The terminal's own TERM is left as it is.

@@ -14,7 +14,5 @@ wait_for_menu
 symbols=$(symbol_cells)
 [ "$symbols" -eq 0 ] || fail "$symbols symbol cells left around the menu"
 expect_row 18 "CURRENT SETTINGS"
-keys q
-expect_exit 0
-expect_terminal_restored
+quit_at_menu
 echo PASS

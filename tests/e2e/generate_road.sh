@@ -30,9 +30,7 @@ wait_for_menu
 expect_row 19 "$(printf '%-34s%s' "Input: VELTOR.BMP" "Z-Scale Multiplier: 1.000")"
 
 hide_with_pattern_palette
-keys q
-expect_exit 0
-expect_terminal_restored
+quit_at_menu
 
 [ -f "$WORK/HIDDEN.BMP" ] || fail "no HIDDEN.BMP"
 size=$(identify -format '%w %h %z' "$WORK/HIDDEN.BMP" 2>&1) || fail "identify: $size"

@@ -16,7 +16,5 @@ colours=$(convert "$WORK/HIDDEN.BMP" -format '%k' info: 2>&1)
 show_picture o
 keys x
 wait_for_menu
-keys q
-expect_exit 0
-expect_terminal_restored
+quit_at_menu
 echo PASS

@@ -28,7 +28,5 @@ grep -qF "Information about File: PT1.BMP 100x100x256" <<<"$history" || fail "th
 
 keys x
 wait_for_menu
-keys q
-expect_exit 0
-expect_terminal_restored
+quit_at_menu
 echo PASS

@@ -44,7 +44,5 @@ row_colors 19 | grep -qF "${E}[93mTORUS.BMP" || fail "the input name is not yell
 cursor=$(tm display-message -p -t "$PANE" '#{cursor_x},#{cursor_y}')
 [ "$cursor" = "0,24" ] || fail "the cursor is at $cursor, expected column 1 of row 25"
 
-keys q
-expect_exit 0
-expect_terminal_restored
+quit_at_menu
 echo PASS

@@ -11,7 +11,5 @@ wait_for "1.25"
 keys Enter
 wait_for "Z-Scale Multiplier: 1.250"
 expect_row 19 "$(printf '%-34s%s' "Input: TORUS.BMP" "Z-Scale Multiplier: 1.250")"
-keys q
-expect_exit 0
-expect_terminal_restored
+quit_at_menu
 echo PASS

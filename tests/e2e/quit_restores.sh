@@ -4,9 +4,7 @@ source "$(dirname "$0")/E2eCommon.bash" "$@"
 make_samples
 start_veltor 100 30
 wait_for_menu
-keys q
-expect_exit 0
-expect_terminal_restored
+quit_at_menu
 wait_for "AFTER-VELTOR"
 expect_row 24 "See the file VELTOR.DOC for more information"
 expect_row 25 "AFTER-VELTOR"

@@ -16,7 +16,5 @@ type_text "0.5"
 keys Enter
 wait_for "Z-Scale Multiplier: 0.500"
 expect_row 4 "**(H)ide Input with Current Pattern/Display on Screen/Create Hidden Output**"
-keys q
-expect_exit 0
-expect_terminal_restored
+quit_at_menu
 echo PASS

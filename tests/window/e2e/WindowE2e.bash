@@ -13,17 +13,11 @@ SAMPLES=$(realpath "$3")
 READER=$(realpath "$4")
 WORK=$(mktemp -d /tmp/veltor-window-e2e-XXXXXX)
 WAIT_SECONDS=20
-XVFB_PID=""
 WINDOW_PID=""
 # The first window: the 640 x 400 text screen twice in a 1600 x 1200 desktop.
 TEXT_SCALE=2 TEXT_LEFT=0 TEXT_TOP=0
 
-cleanup() {
-  [ -n "$WINDOW_PID" ] && kill "$WINDOW_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
+cleanup() { end_x_session "$WINDOW_PID"; }
 trap cleanup EXIT
 
 fail() {
@@ -33,19 +27,11 @@ fail() {
   exit 1
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/Xvfb.bash"
+
 make_samples() { "$SAMPLES" "$WORK" >/dev/null || fail "veltor-samples failed"; }
 
-# A display of our own: Xvfb picks a free number and writes it to a file.
-start_display() {
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-  XVFB_PID=$!
-  local deadline=$((SECONDS + WAIT_SECONDS))
-  until grep -q '[0-9]' "$WORK/display" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] && kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-    sleep 0.1
-  done
-  export DISPLAY=":$(tr -dc 0-9 <"$WORK/display")"
-}
+start_display() { start_xvfb; }
 
 # Starts veltor-window in the work folder; its exit code goes to $WORK/exit.
 start_window() {
