@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Program.h"
+#include "frontends/screen/Screen.h"
 #include "frontends/speaker/Speaker.h"
 #include "frontends/window/WindowParts.h"
 #include "pc/Device.h"
@@ -63,7 +64,8 @@ static SDL_Texture* SizedPictureTexture() {
 static SDL_Rect Place(int screenWidth, int screenHeight) {
   int width, height;
   SDL_GetRendererOutputSize(Renderer, &width, &height);
-  return FitScreen(width, height, screenWidth, screenHeight);
+  const ScreenPlace place = FitScreen(width, height, screenWidth, screenHeight);
+  return SDL_Rect{place.X, place.Y, place.Width, place.Height};
 }
 
 // Only the bands around the screen are cleared: clearing all of it first would

@@ -1,9 +1,9 @@
-// The PC's two screens as pixels for the window: the text screen through our font,
-// the graphics screen through its 256 palette registers.
+// The PC's two screens as pixels: the text screen through our font, the graphics
+// screen through its 256 palette registers.
 #include <algorithm>
 #include <array>
 
-#include "frontends/window/WindowParts.h"
+#include "frontends/screen/Screen.h"
 
 static uint32_t Argb(const uint8_t rgb[3]) {
   return 0xff000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
@@ -50,8 +50,8 @@ void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, i
     for (int x = 0; x < graphics.Width; ++x) pixels[x] = colors[indexes[x]];
 }
 
-SDL_Rect FitScreen(int outputWidth, int outputHeight, int screenWidth, int screenHeight) {
-  if (outputWidth <= 0 || outputHeight <= 0) return SDL_Rect{0, 0, 0, 0};  // a minimised window
+ScreenPlace FitScreen(int outputWidth, int outputHeight, int screenWidth, int screenHeight) {
+  if (outputWidth <= 0 || outputHeight <= 0) return ScreenPlace{0, 0, 0, 0};  // a minimised window
   int width = screenWidth, height = screenHeight;
   const int factor = std::min(outputWidth / screenWidth, outputHeight / screenHeight);
   if (factor >= 1) {
@@ -62,5 +62,5 @@ SDL_Rect FitScreen(int outputWidth, int outputHeight, int screenWidth, int scree
                                  (screenHeight + outputHeight - 1) / outputHeight);
     width /= divisor, height /= divisor;
   }
-  return SDL_Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+  return ScreenPlace{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }

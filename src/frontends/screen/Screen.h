@@ -1,0 +1,29 @@
+// The PC's two screens as pixels, for every front end that shows pixels: the text
+// screen through our font, the graphics screen through its 256 palette registers.
+// Nothing here knows a device.
+#pragma once
+#include <cstdint>
+
+#include "pc/GraphicsKernel.h"
+#include "pc/TextScreen.h"
+
+// The text screen in pixels: each 8 x 8 glyph drawn in an 8 x 16 cell, every dot row twice.
+constexpr int CellWidth = 8;
+constexpr int CellHeight = 16;
+constexpr int TextPixelWidth = TextColumns * CellWidth;
+constexpr int TextPixelHeight = TextRows * CellHeight;
+constexpr int CursorTopLine = 14;  // the cursor is the cell's two bottom lines, as on a VGA
+
+// The screens as 32-bit ARGB pixels, pitch counted in pixels.
+uint32_t TextColorArgb(int pcColor);  // one of the 16 text colours
+void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* pixels, int pitch);
+void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch);
+
+struct ScreenPlace {
+  int X, Y, Width, Height;
+  bool operator==(const ScreenPlace&) const = default;
+};
+// Where a screen of screenWidth x screenHeight stands in an output of outputWidth x
+// outputHeight: scaled by the largest whole factor that fits, centred. A screen
+// larger than the output is shrunk by the smallest whole divisor that fits.
+ScreenPlace FitScreen(int outputWidth, int outputHeight, int screenWidth, int screenHeight);
