@@ -32,6 +32,18 @@ void PcResetDevice() {
   PcSetHint("");
 }
 
+void PcInstallDevice(const DeviceHooks& own) {
+  PcResetDevice();
+  if (own.Present) Device.Present = own.Present;
+  if (own.WaitForKeys) Device.WaitForKeys = own.WaitForKeys;
+  if (own.FramePoint) Device.FramePoint = own.FramePoint;
+  if (own.Tone) Device.Tone = own.Tone;
+  if (own.Silence) Device.Silence = own.Silence;
+  if (own.Delay) Device.Delay = own.Delay;
+  if (own.GraphicsChanged) Device.GraphicsChanged = own.GraphicsChanged;
+  if (own.Notice) Device.Notice = own.Notice;
+}
+
 void PcPresent() { Device.Present(); }
 void PcFramePoint() { Device.FramePoint(); }
 void PcTone(int hertz) { Device.Tone(hertz); }

@@ -5,21 +5,23 @@
 #include <string_view>
 
 struct DeviceHooks {
-  void (*Present)();       // show the active screen (text or graphics) now, if it changed
-  bool (*WaitForKeys)();   // block until the key queue holds a key; false when input has ended
-  void (*FramePoint)();    // called once per drawn row; may present, at most about 30 times a second
-  void (*Tone)(int hertz); // start a speaker tone
-  void (*Silence)();       // stop it
-  void (*Delay)(int milliseconds);
-  void (*GraphicsChanged)(bool open);  // the display switched between text and graphics
+  void (*Present)() = nullptr;        // show the active screen (text or graphics) now, if it changed
+  bool (*WaitForKeys)() = nullptr;    // block until the key queue holds a key; false when input has ended
+  void (*FramePoint)() = nullptr;     // called once per drawn row; may present, at most about 30 times a second
+  void (*Tone)(int hertz) = nullptr;  // start a speaker tone
+  void (*Silence)() = nullptr;        // stop it
+  void (*Delay)(int milliseconds) = nullptr;
+  void (*GraphicsChanged)(bool open) = nullptr;  // the display switched between text and graphics
   // A message beside the PC's screens (a status line, standard error); nothing of
   // it enters the text screen or the framebuffer.
-  void (*Notice)(const char* text);
+  void (*Notice)(const char* text) = nullptr;
 };
 
 extern DeviceHooks Device;
 
 void PcResetDevice();  // hooks that do nothing and report the input as ended
+// A front end's own hooks over those of PcResetDevice: the ones it leaves null stay no-ops.
+void PcInstallDevice(const DeviceHooks& own);
 void PcPresent();
 void PcFramePoint();
 void PcTone(int hertz);

@@ -22,7 +22,6 @@ static void CountFrame() { ++Headless.FramePoints; }
 static void RecordTone(int hertz) { Headless.Tones.push_back(hertz); }
 static void RecordSilence() { Headless.Tones.push_back(0); }
 static void RecordDelay(int milliseconds) { Headless.DelayMilliseconds += milliseconds; }
-static void NoSwitch(bool) {}
 static void RecordNotice(const char* text) { Headless.Notices.emplace_back(text); }
 
 // One key at a time, as the real binary takes them: Ctrl-C in a script ends the run
@@ -50,7 +49,8 @@ void HeadlessStart(std::string_view script, std::function<void()> observer) {
   ScriptBytes.assign(script);
   NextByte = 0;
   Observer = std::move(observer);
-  Device = DeviceHooks{CountPresent, ScriptedKeys, CountFrame, RecordTone, RecordSilence, RecordDelay, NoSwitch, RecordNotice};
+  PcInstallDevice({.Present = CountPresent, .WaitForKeys = ScriptedKeys, .FramePoint = CountFrame, .Tone = RecordTone,
+                   .Silence = RecordSilence, .Delay = RecordDelay, .Notice = RecordNotice});
 }
 
 void PrintTextScreen(std::FILE* out) {

@@ -17,7 +17,6 @@
 #include "pc/Signals.h"
 #include "pc/TextScreen.h"
 
-static void NoSwitch(bool) {}
 
 // Standard input, decoded a key at a time; bytes from PendingStart on are not decoded yet.
 static std::vector<uint8_t> Pending;
@@ -43,15 +42,13 @@ static bool StandardInputKeys() {
 }
 
 static void RealDelay(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-static void Nothing() {}
-static void NoTone(int) {}
 // Standard error is beside the screen that standard output receives at the end.
 static void PrintNotice(const char* text) { std::fprintf(stderr, "veltor: %s\n", text); }
 
 // A scripted run has no terminal to give back: a signal ends it at once.
 int HeadlessMain() {
   EndOnFatalSignals();
-  Device = DeviceHooks{Nothing, StandardInputKeys, Nothing, NoTone, Nothing, RealDelay, NoSwitch, PrintNotice};
+  PcInstallDevice({.WaitForKeys = StandardInputKeys, .Delay = RealDelay, .Notice = PrintNotice});
   TsReset();
   ProgramEnd end = RunVeltor();
   if (end.StartedUp) PrintTextScreen(stdout);

@@ -15,6 +15,7 @@
 #include "frontends/speaker/Speaker.h"
 #include "frontends/window/WindowParts.h"
 #include "pc/Device.h"
+#include "pc/FramePacing.h"
 #include "pc/KeyDecoder.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
@@ -25,11 +26,8 @@ using Clock = std::chrono::steady_clock;
 // A long drawing is shown at most 60 times a second, and presenting takes at most
 // a tenth of its time: where a frame costs more (a slow display), the next one
 // waits nine times as long as the last took.
-constexpr auto FrameInterval = std::chrono::microseconds(16667);
-constexpr int DrawingPerPresenting = 9;
+static FramePacing Pacing = {std::chrono::microseconds(16667), 9, {}, 0};
 constexpr auto BlinkInterval = std::chrono::milliseconds(267);  // the VGA's cursor: 16 frames on, 16 off
-// Rows are drawn in microseconds: the clock and the events are looked at only every so many of them.
-constexpr int FramePointsPerClockCheck = 16;
 constexpr int LargestTextFactor = 2;  // the first window: the text screen at most twice its size
 
 static SDL_Window* Window;
@@ -43,8 +41,7 @@ static bool ShownGraphics, ShownCursor, MustRedraw = true;
 static uint64_t ShownGeneration;
 static SDL_Rect ShownPlace;
 static bool CursorShown = true;
-static Clock::time_point NextBlink, NextFrameDue;
-static int FramePointsUnchecked;
+static Clock::time_point NextBlink;
 
 SDL_Window* WindowHandle() { return Window; }
 SDL_Renderer* WindowRenderer() { return Renderer; }
@@ -175,17 +172,8 @@ void WindowDelay(int milliseconds) {
   while (Clock::now() < deadline) WaitForEventUntil(deadline);
 }
 
-void WindowFramePoint() {
-  if (++FramePointsUnchecked < FramePointsPerClockCheck) return;
-  FramePointsUnchecked = 0;
-  HandlePendingEvents();  // keys typed meanwhile wait their turn; a close ends the drawing now
-  const Clock::time_point start = Clock::now();
-  if (start < NextFrameDue) return;  // a redraw asked for meanwhile waits for its frame too
-  WindowPresent();
-  const Clock::time_point end = Clock::now();
-  const auto wait = (end - start) * DrawingPerPresenting;
-  NextFrameDue = end + (wait > FrameInterval ? wait : Clock::duration(FrameInterval));
-}
+// Keys typed meanwhile wait their turn; a close ends the drawing now.
+void WindowFramePoint() { PcPacedFrame(Pacing, HandlePendingEvents, WindowPresent); }
 
 // A mode larger than the window makes the window grow, as far as the desktop has room.
 static void MakeRoomFor(int width, int height) {
@@ -207,14 +195,15 @@ void WindowGraphicsChanged(bool open) {
   if (Window) SDL_SetWindowTitle(Window, "veltor");
   if (open) MakeRoomFor(Graphics.Width, Graphics.Height);
   MustRedraw = true;
-  NextFrameDue = Clock::now() + FrameInterval;
+  PcPaceFromNow(Pacing);
 }
 
 static void WindowTone(int hertz) { SpeakerTone(hertz); }  // silence where there is no sound card
 
 void WindowInstallHooks() {
-  Device = DeviceHooks{WindowPresent, WindowWaitForKeys, WindowFramePoint, WindowTone,
-                       SpeakerSilence, WindowDelay,      WindowGraphicsChanged, WindowNotice};
+  PcInstallDevice({.Present = WindowPresent, .WaitForKeys = WindowWaitForKeys, .FramePoint = WindowFramePoint,
+                   .Tone = WindowTone, .Silence = SpeakerSilence, .Delay = WindowDelay,
+                   .GraphicsChanged = WindowGraphicsChanged, .Notice = WindowNotice});
 }
 
 static int FirstTextFactor() {

@@ -1,0 +1,58 @@
+// The seam to a device: what a front end leaves out stays a no-op, and the one
+// frame pacing that every front end's frame point asks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "pc/Device.h"
+#include "pc/FramePacing.h"
+#include "pc/Keyboard.h"
+#include "pc/RunError.h"
+
+static int Presents, Looks, Notices;
+static void CountPresent() { ++Presents; }
+static void CountLook() { ++Looks; }
+static void CountNotice(const char*) { ++Notices; }
+
+TEST(DeviceHooks, HooksAFrontEndLeavesOutDoNothingAndTheInputEnds) {
+  Presents = Notices = 0;
+  PcInstallDevice({.Present = CountPresent, .Notice = CountNotice});
+  PcFramePoint(), PcTone(550), PcSilence(), PcDelay(200), PcGraphicsChanged(true);
+  PcNotice("note");
+  EXPECT_EQ(Notices, 1);
+  KbClear();
+  try {
+    PcWaitForKey("a line was awaited");
+    ADD_FAILURE() << "a wait with no keys to come returned";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.Code, ExitInputEnded);
+    EXPECT_NE(stop.Message.find("a line was awaited"), std::string::npos) << stop.Message;
+  }
+  EXPECT_EQ(Presents, 1) << "the screen is presented before the wait";
+  PcResetDevice();
+}
+
+// Only every FramePointsPerClockCheck-th frame point looks; it presents when a
+// frame is due, and a new screen's first frame waits one interval.
+TEST(FramePacing, FramePointsLookEverySoOftenAndPresentWhenAFrameIsDue) {
+  struct Case {
+    const char* Name;
+    std::chrono::steady_clock::duration Interval;
+    bool PacedFromNow;
+    int Presents;
+  } cases[] = {
+      {"no interval: every look presents", std::chrono::steady_clock::duration::zero(), true, 4},
+      {"the first frame of a new screen waits its interval", std::chrono::hours(1), true, 0},
+      {"a frame long overdue comes at the first look, then waits", std::chrono::hours(1), false, 1},
+  };
+  for (const Case& c : cases) {
+    FramePacing pacing = {c.Interval, 0, {}, 0};
+    if (c.PacedFromNow) PcPaceFromNow(pacing);
+    Presents = Looks = 0;
+    for (int i = 0; i < 4 * FramePointsPerClockCheck + FramePointsPerClockCheck - 1; ++i)
+      PcPacedFrame(pacing, CountLook, CountPresent);
+    EXPECT_EQ(Looks, 4) << c.Name;
+    EXPECT_EQ(Presents, c.Presents) << c.Name;
+  }
+}
