@@ -29,7 +29,7 @@
 #include "bmp/BmpFile.h"
 #include "BenchWindow.h"
 #include "frontends/headless/Headless.h"
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalDevice.h"
 #include "pc/Device.h"
 #include "pc/Files.h"
 #include "pc/GraphicsKernel.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalBuilders.h"
 
 // A terminal double: each read hands over the next chunk after its delay, or
 // waits the whole time given when nothing is left (a silent terminal).

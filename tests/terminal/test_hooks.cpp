@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalDevice.h"
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Keyboard.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalBuilders.h"
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalBuilders.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -1,9 +1,9 @@
-// The terminal front end: the device hooks, the terminal's modes and their undo.
+// The terminal front end: the device hooks.
 //
 // The text screen is drawn at the top-left of the normal screen (not the
 // alternate one), so the last menu stays in the terminal after the program ends.
-// Every change to the terminal's modes registers its undo; the undos run at every
-// way out, also from a crash handler, so each of them is safe inside one.
+// Every change to the terminal's modes pushes its undo where it is made; the
+// undos run at every way out, also from a crash handler.
 #include "frontends/terminal/Terminal.h"
 
 #include <sys/ioctl.h>
@@ -18,22 +18,20 @@
 #include <string>
 
 #include "app/Program.h"
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalDevice.h"
 #include "pc/Device.h"
 #include "pc/Files.h"
+#include "pc/FramePacing.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Signals.h"
 #include "pc/TextScreen.h"
 
 using Clock = std::chrono::steady_clock;
 
-// A long drawing is shown at most this often, and presenting takes about a
+// A long drawing is shown at most 30 times a second, and presenting takes about a
 // twentieth of its time: the next frame waits 19 times as long as the last took
 // (a symbol frame of the largest mode costs some milliseconds, a sixel one tens).
-constexpr auto FrameInterval = std::chrono::milliseconds(33);
-constexpr int DrawingPerPresenting = 19;
-// Rows are drawn in microseconds: the clock is read only every so many of them.
-constexpr int FramePointsPerClockCheck = 16;
+static FramePacing Pacing = {std::chrono::milliseconds(33), 19, {}, 0};
 
 static const char ClearScreen[] = "\x1b[0m\x1b[H\x1b[2J";
 static const char KittyDeleteAll[] = "\x1b_Ga=d\x1b\\";
@@ -48,7 +46,6 @@ static const char EndUpdate[] = "\x1b[?2026l";
 static const char ResetAttributes[] = "\x1b[0m\x1b[?25h";
 constexpr size_t SynchronizedUpdateLimit = 128 * 1024;
 
-static int OutputFd = STDOUT_FILENO;
 static TerminalSize Size = {TextColumns, TextRows, 0, 0};
 static PictureMode Offered = PictureSymbols;
 
@@ -63,58 +60,17 @@ static uint64_t ShownTextGeneration, ShownPictureGeneration, ShownHintGeneration
 static std::string NoticeText;  // shown on the terminal's last row while a picture is
 static uint64_t ShownScrolled;  // text rows scrolled off that the terminal's scrollback holds
 static bool DirectColor;        // the terminal takes 24-bit colour
-static Clock::time_point NextFrameDue;
-static int FramePointsUnchecked;
-
-// The undo steps, run newest first. Each is only tcsetattr or write.
-constexpr int UndoCapacity = 8;
-using UndoStep = void (*)();
-static UndoStep UndoSteps[UndoCapacity];
-static volatile sig_atomic_t UndoCount;
-
-static void PushUndo(UndoStep step) {
-  int count = UndoCount;
-  if (count == UndoCapacity) return;
-  UndoSteps[count] = step;
-  UndoCount = count + 1;
-}
-
-static void RunUndoSteps() {
-  // Each step is taken off before it runs, so a crash inside one does not run it again.
-  for (int count = UndoCount; count > 0; count = UndoCount) {
-    UndoCount = count - 1;
-    UndoSteps[count - 1]();
-  }
-}
-
-static void WriteAll(const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t written = write(OutputFd, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal is gone: nothing left to show it
-    bytes += written;
-    count -= static_cast<size_t>(written);
-  }
-}
-
-template <size_t N>
-static void WriteText(const char (&text)[N]) {
-  WriteAll(text, N - 1);
-}
-
 // An update cut short (a crash while writing one) is ended; none is ended that was not begun.
 static void UndoAttributes() {
-  if (UpdateOpen) WriteText(EndUpdate);
+  if (UpdateOpen) TerminalWriteText(EndUpdate);
   UpdateOpen = 0;
-  WriteText(ResetAttributes);
+  TerminalWriteText(ResetAttributes);
 }
-static void UndoKittyImages() { WriteText(KittyDeleteAll); }
-
-void TerminalBell() { WriteText("\a"); }
+static void UndoKittyImages() { TerminalWriteText(KittyDeleteAll); }
 
 static TerminalSize QuerySize() {
   winsize window{};
-  if (ioctl(OutputFd, TIOCGWINSZ, &window) != 0 && ioctl(STDIN_FILENO, TIOCGWINSZ, &window) != 0)
+  if (ioctl(TerminalFd(), TIOCGWINSZ, &window) != 0 && ioctl(STDIN_FILENO, TIOCGWINSZ, &window) != 0)
     return Size;
   if (window.ws_col == 0 || window.ws_row == 0) return Size;
   return {window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel};
@@ -139,15 +95,17 @@ static void AppendStatus(bool cleared, int usedColumns, int usedRows) {
 static bool TooSmall() { return Size.Columns < TextColumns || Size.Rows < TextRows; }
 
 // Frame holds BeginUpdate from synchronizedFrom on (or none when that is npos).
+// Frames hide the cursor, set colours and begin updates: one undo resets them all.
 static void WriteFrame(size_t synchronizedFrom = 0) {
+  PushUndo(UndoAttributes);
   if (synchronizedFrom != std::string::npos) {
     Frame += EndUpdate;
-    WriteAll(Frame.data(), synchronizedFrom);
+    TerminalWrite(Frame.data(), synchronizedFrom);
     UpdateOpen = 1;
-    WriteAll(Frame.data() + synchronizedFrom, Frame.size() - synchronizedFrom);
+    TerminalWrite(Frame.data() + synchronizedFrom, Frame.size() - synchronizedFrom);
     UpdateOpen = 0;
   } else {
-    WriteAll(Frame.data(), Frame.size());
+    TerminalWrite(Frame.data(), Frame.size());
   }
 }
 
@@ -194,6 +152,7 @@ static void PresentPicture() {
     return;
   Picture.clear();
   PictureMode mode = ChoosePictureMode(Offered, Size, Graphics.Width, Graphics.Height);
+  if (mode == PictureKitty) PushUndo(UndoKittyImages);  // images placed stay after the program unless deleted
   size_t shownFrom = 0;
   if (!PictureValid || Graphics.Generation != ShownPictureGeneration) shownFrom = BuildPictureFrame(mode, Size, Picture);
   bool synchronized = Picture.size() - shownFrom <= SynchronizedUpdateLimit;
@@ -232,30 +191,34 @@ void TerminalPresent() {
     PresentText();
 }
 
+// The window changed size: everything is drawn anew.
+static void Resized() {
+  Size = QuerySize();
+  TextValid = PictureValid = NoteShown = false;
+  TerminalPresent();
+}
+
+bool TerminalWaitForKeys() {
+  for (;;) {
+    switch (WaitForKeys()) {
+      case WaitDone: return true;
+      case WaitResized: Resized(); break;
+      case WaitFailed: return false;
+    }
+  }
+}
+
 void TerminalFramePoint() {
   StopOnSignal();
-  if (TakeResize()) TerminalResized();
-  if (!Graphics.Open || ++FramePointsUnchecked < FramePointsPerClockCheck) return;
-  FramePointsUnchecked = 0;
-  Clock::time_point start = Clock::now();
-  if (start < NextFrameDue) return;
-  PresentPicture();
-  Clock::time_point end = Clock::now();
-  auto wait = (end - start) * DrawingPerPresenting;
-  NextFrameDue = end + (wait > FrameInterval ? wait : Clock::duration(FrameInterval));
+  if (TakeResize()) Resized();
+  if (Graphics.Open) PcPacedFrame(Pacing, nullptr, PresentPicture);
 }
 
 void TerminalGraphicsChanged(bool open) {
   NoticeText.clear();
   // The other screen (or the note) is drawn anew, after a clear, the next time it is presented.
   TextValid = PictureValid = NoteShown = false;
-  if (open) NextFrameDue = Clock::now() + FrameInterval;
-}
-
-void TerminalResized() {
-  Size = QuerySize();
-  TextValid = PictureValid = NoteShown = false;
-  TerminalPresent();
+  if (open) PcPaceFromNow(Pacing);
 }
 
 void TerminalUseDirectColor(bool direct) {
@@ -264,19 +227,17 @@ void TerminalUseDirectColor(bool direct) {
 }
 
 void TerminalUseOutput(int fd, const TerminalSize& size, PictureMode offered) {
-  OutputFd = fd;
+  TerminalUseFd(fd);
   Size = size;
   Offered = offered;
   TextValid = PictureValid = NoteShown = false;
 }
 
-static void TerminalTone(int hertz) { SoundTone(hertz); }
-static void TerminalSilence() { SoundSilence(); }
-
 static void TerminalDelay(int milliseconds) {
   TerminalPresent();
   SoundWait(milliseconds);
-  WaitMilliseconds(milliseconds);
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (WaitUntil(deadline) == WaitResized) Resized();
 }
 
 // A crash still gives the terminal back and leaves no half-written file, then dies
@@ -284,7 +245,7 @@ static void TerminalDelay(int milliseconds) {
 static void OnCrash(int signal) {
   RemovePartialFiles();
   RunUndoSteps();
-  WriteText("\r\n");
+  TerminalWriteText("\r\n");
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -312,12 +273,13 @@ static void LeaveScreen() {
     Frame += "\x1b[H";
   else
     Frame += "\x1b[" + std::to_string(lastRow) + ";1H\r\n";
-  WriteAll(Frame.data(), Frame.size());
+  TerminalWrite(Frame.data(), Frame.size());
 }
 
 static void InstallHooks() {
-  Device = DeviceHooks{TerminalPresent, TerminalWaitForKeys, TerminalFramePoint, TerminalTone,
-                       TerminalSilence, TerminalDelay,      TerminalGraphicsChanged, TerminalNotice};
+  PcInstallDevice({.Present = TerminalPresent, .WaitForKeys = TerminalWaitForKeys, .FramePoint = TerminalFramePoint,
+                   .Tone = SoundTone, .Silence = SoundSilence, .Delay = TerminalDelay,
+                   .GraphicsChanged = TerminalGraphicsChanged, .Notice = TerminalNotice});
 }
 
 extern char** environ;
@@ -331,16 +293,13 @@ int TerminalMain() {
     std::fprintf(stderr, "veltor: the terminal's modes cannot be set\n");
     return 1;
   }
-  PushUndo(RestoreKeyboard);
-  PushUndo(UndoAttributes);
   // The terminal's answers before its name: the database is the fallback.
   PictureMode offered = OfferedPictureMode(environ);
-  if (isatty(STDOUT_FILENO)) offered = AskTerminal(offered, WriteAll, ReadTerminalWithin, KeepTypedBytes);
+  if (isatty(STDOUT_FILENO)) offered = AskTerminal(offered, TerminalWrite, ReadTerminalWithin, KeepTypedBytes);
   TerminalUseOutput(STDOUT_FILENO, QuerySize(), offered);
   // Terminals that take 24-bit colour say so in COLORTERM; others get the 16 indexes.
   const char* colorTerm = std::getenv("COLORTERM");
   TerminalUseDirectColor(colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0));
-  if (Offered == PictureKitty) PushUndo(UndoKittyImages);
   InstallHooks();
   TsReset();
   ProgramEnd end = RunVeltor();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalBuilders.h"
 #include "pc/GraphicsKernel.h"
 
 constexpr int AssumedCellWidth = 8;    // cell shape when the terminal does not tell its pixel size

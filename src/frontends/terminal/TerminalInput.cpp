@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalDevice.h"
 #include "pc/KeyDecoder.h"
 #include "pc/KeyIntake.h"
 #include "pc/RunError.h"
@@ -34,6 +34,8 @@ static uint8_t Pending[PendingCapacity];
 static size_t PendingCount;
 static Clock::time_point LastArrival;
 
+static void RestoreKeyboard() { tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes); }
+
 bool StartRawKeyboard() {
   if (tcgetattr(STDIN_FILENO, &SavedModes) != 0) return false;
   termios raw = SavedModes;
@@ -42,10 +44,10 @@ bool StartRawKeyboard() {
   raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  return tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
+  PushUndo(RestoreKeyboard);
+  return true;
 }
-
-void RestoreKeyboard() { tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes); }
 
 static void RecordSignal(int signal) {
   int savedErrno = errno;
@@ -112,24 +114,24 @@ static bool ReadTerminal() {
   return got < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-bool TerminalWaitForKeys() {
+WaitEnd WaitForKeys() {
   for (;;) {
     StopOnSignal();
-    if (TakeResize()) TerminalResized();
+    if (TakeResize()) return WaitResized;
     bool moreMayCome = PendingCount > 0 && MillisecondsLeftForKey() > 0;
-    if (QueueKeys(moreMayCome)) return true;
+    if (QueueKeys(moreMayCome)) return WaitDone;
     // Only a buffer full of one unfinished sequence cannot wait for the rest of it.
-    if (PendingCount == PendingCapacity && QueueKeys(false)) return true;
+    if (PendingCount == PendingCapacity && QueueKeys(false)) return WaitDone;
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalPipe[0], POLLIN, 0}};
     int timeout = PendingCount > 0 ? MillisecondsLeftForKey() : -1;
     if (poll(watched, SignalPipe[0] >= 0 ? 2 : 1, timeout) < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return WaitFailed;
     }
     if (watched[1].revents) DrainSignalPipe();
     if (watched[0].revents && !ReadTerminal()) {
       // The terminal has gone (its window closed): the same end as a hang-up.
-      if (QueueKeys(false)) return true;
+      if (QueueKeys(false)) return WaitDone;
       throw ProgramStop{ExitOnSignal + SIGHUP, ""};
     }
   }
@@ -151,13 +153,12 @@ void KeepTypedBytes(const uint8_t* bytes, size_t count) {
   LastArrival = Clock::now();
 }
 
-void WaitMilliseconds(int milliseconds) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+WaitEnd WaitUntil(Clock::time_point deadline) {
   for (;;) {
     StopOnSignal();
-    if (TakeResize()) TerminalResized();
+    if (TakeResize()) return WaitResized;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return;
+    if (left <= 0) return WaitDone;
     pollfd watched = {SignalPipe[0], POLLIN, 0};
     if (poll(&watched, SignalPipe[0] >= 0 ? 1 : 0, static_cast<int>(left)) > 0) DrainSignalPipe();
   }

@@ -4,7 +4,7 @@
 // after: the new image replaces the old one in one step, never a cleared screen.
 #include <string>
 
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalBuilders.h"
 #include "pc/GraphicsKernel.h"
 
 constexpr size_t ChunkBytes = 3072;  // raw bytes per escape: 4096 in base64, the most kitty takes

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalBuilders.h"
 #include "pc/KeyDecoder.h"
 
 constexpr int SixelAttribute = 4;        // in the device attributes: sixel graphics

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalBuilders.h"
 #include "pc/GraphicsKernel.h"
 
 constexpr int BandRows = 6;

@@ -3,10 +3,10 @@
 #include <SDL.h>
 
 #include "frontends/speaker/Speaker.h"
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalDevice.h"
 
 void SoundTone(int hertz) {
-  if (!SpeakerTone(hertz)) TerminalBell();
+  if (!SpeakerTone(hertz)) TerminalWriteText("\a");
 }
 
 void SoundWait(int milliseconds) { SpeakerWait(milliseconds); }

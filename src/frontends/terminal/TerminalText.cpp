@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "frontends/terminal/TerminalParts.h"
+#include "frontends/terminal/TerminalBuilders.h"
 #include "pc/KeyDecoder.h"
 
 // The PC orders its colours blue-green-red, ANSI red-green-blue.

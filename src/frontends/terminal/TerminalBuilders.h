@@ -1,6 +1,7 @@
-// The pieces of the terminal front end. The text and picture builders only turn
-// the machine's screens into bytes (no I/O), so tests and benchmarks use them
-// without a terminal; Terminal.cpp does the talking to the real one.
+// The terminal's builders: the machine's screens turned into the bytes a terminal
+// shows (text, sixel, kitty, symbols), and the terminal's answers read from the
+// bytes it sent. Bytes in, bytes out: no I/O here, so tests and benchmarks use
+// them without a terminal. TerminalDevice.h has the parts that talk to one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,6 @@ struct TerminalSize {
   int Columns, Rows;            // character cells
   int PixelWidth, PixelHeight;  // the whole window in pixels; 0 when the terminal does not say
 };
-
-constexpr int EscapeWaitMilliseconds = 50;  // a lone Escape is one when nothing follows this soon
 
 // TerminalText.cpp: the text screen as ANSI escapes.
 
@@ -105,29 +104,3 @@ using AnswerReader = AnswerRead (*)(uint8_t* into, size_t room, int milliseconds
 // bytes that are no answer (keys typed meanwhile) go to keep, in order.
 PictureMode AskTerminal(PictureMode fromDatabase, void (*write)(const char*, size_t), AnswerReader read,
                         void (*keep)(const uint8_t*, size_t));
-
-// TerminalInput.cpp: raw keys, and the signals that stop the program or redraw it.
-bool StartRawKeyboard();   // false when standard input is no terminal
-void RestoreKeyboard();    // safe inside a signal handler
-void StartSignalWatch();   // the stop signals and SIGWINCH are only recorded
-bool TakeResize();         // a SIGWINCH came since the last call
-void StopOnSignal();       // ProgramStop{128 + signal} once a stopping signal was recorded
-bool TerminalWaitForKeys();
-AnswerRead ReadTerminalWithin(uint8_t* into, size_t room, int milliseconds);
-void KeepTypedBytes(const uint8_t* bytes, size_t count);  // read before the program waits for keys
-void WaitMilliseconds(int milliseconds);  // wakes for signals: a resize redraws, a stop stops
-
-// TerminalSound.cpp: the speaker through the sound card, else the terminal bell.
-void SoundTone(int hertz);
-void SoundWait(int milliseconds);  // the tone goes on for this long
-void SoundSilence();
-void SoundClose();
-
-// Terminal.cpp: the device hooks, also for a benchmark writing to another file.
-void TerminalUseOutput(int fd, const TerminalSize& size, PictureMode offered);
-void TerminalUseDirectColor(bool direct);  // the terminal takes 24-bit colour
-void TerminalPresent();
-void TerminalFramePoint();
-void TerminalGraphicsChanged(bool open);
-void TerminalResized();  // the window changed size: everything drawn anew
-void TerminalBell();
