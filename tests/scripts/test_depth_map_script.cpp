@@ -1,5 +1,6 @@
 // The depth-map script on the kinds of picture people bring from other programs:
-// the heights veltor reads must be the pictures' grey levels, and H must build on them.
+// the heights veltor reads must be the pictures' grey range stretched onto 0..N (or,
+// with --full, the grey levels themselves), and H must build on them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
+#include <sys/wait.h>
 #include <vector>
 
 #include "shared/Globals.h"
@@ -17,24 +20,30 @@ namespace {
 
 using Grey = std::function<int(int x, int y)>;  // the grey level 0..255 of the source picture
 
-// A binary PGM holding the grey levels, at 8 bits or as 16-bit values k*257 + d with
-// d below half a step, which any sound reduction to 8 bits takes back to k.
-void WritePgm(const std::string& name, int width, int height, bool sixteen, const Grey& grey) {
-  std::string head = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n" +
-                     (sixteen ? "65535" : "255") + "\n";
+using Sample = std::function<int(int x, int y, int channel)>;  // a stored value, 0..maxValue
+
+// A binary PGM (one channel) or PPM (three), at 8 bits or 16.
+void WritePnm(const std::string& name, int width, int height, int channels, bool sixteen, const Sample& value) {
+  std::string head = std::string(channels == 1 ? "P5" : "P6") + "\n" + std::to_string(width) + " " +
+                     std::to_string(height) + "\n" + (sixteen ? "65535" : "255") + "\n";
   std::vector<uint8_t> bytes(head.begin(), head.end());
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      int level = grey(x, y);
-      if (!sixteen) {
-        bytes.push_back(static_cast<uint8_t>(level));
-        continue;
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c) {
+        int v = value(x, y, c);
+        if (sixteen) bytes.push_back(static_cast<uint8_t>(v >> 8));
+        bytes.push_back(static_cast<uint8_t>(v & 0xFF));
       }
-      int value = level * 257 + (level == 255 ? 0 : (x * 5 + y) % 129);
-      bytes.push_back(static_cast<uint8_t>(value >> 8));
-      bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-    }
   WriteFileBytes(name, bytes);
+}
+
+// The grey levels at 8 bits, or as 16-bit values k*257 + d with d below half a
+// step, which any sound reduction to 8 bits takes back to k.
+void WritePgm(const std::string& name, int width, int height, bool sixteen, const Grey& grey) {
+  WritePnm(name, width, height, 1, sixteen, [&](int x, int y, int) {
+    int level = grey(x, y);
+    return sixteen ? level * 257 + (level == 255 ? 0 : (x * 5 + y) % 129) : level;
+  });
 }
 
 int32_t Get32Le(const std::vector<uint8_t>& bytes, size_t at) {
@@ -84,7 +93,7 @@ const std::string Script = std::string(VELTOR_SOURCE_DIR) + "/scripts/veltor-dep
 
 class DepthMapScriptTest : public WorkFolderTest {};
 
-TEST_F(DepthMapScriptTest, HeightsAreTheGreyLevelsOfEveryKindOfPicture) {
+TEST_F(DepthMapScriptTest, FullKeepsTheGreyLevelsOfEveryKindOfPicture) {
   // Every level 0..255 over a picture 78 wide (rows padded) whose rows differ (a flip shows).
   const Grey ramp = [](int x, int y) { return 3 * x + y; };
   const Grey wideRamp = [](int x, int) { return x * 255 / 2999; };
@@ -108,7 +117,7 @@ TEST_F(DepthMapScriptTest, HeightsAreTheGreyLevelsOfEveryKindOfPicture) {
     const bool wide = c.Width > 2048;
     WritePgm("SOURCE.PGM", c.Width, c.Height, c.Sixteen, wide ? wideRamp : ramp);
     ASSERT_TRUE(Shell(std::string("convert SOURCE.PGM ") + c.Options + " " + c.Name)) << ShellOutput();
-    ASSERT_TRUE(Shell(Script + " " + c.Name + " DEPTH.BMP")) << ShellOutput();
+    ASSERT_TRUE(Shell(Script + " --full " + c.Name + " DEPTH.BMP")) << ShellOutput();
 
     std::vector<uint8_t> bytes = ReadFileBytes("DEPTH.BMP");
     ASSERT_GE(bytes.size(), 54u + 1024u);
@@ -155,10 +164,92 @@ TEST_F(DepthMapScriptTest, HeightsAreTheGreyLevelsOfEveryKindOfPicture) {
   }
 }
 
+TEST_F(DepthMapScriptTest, HeightsStretchTheGreyRangeOntoZeroToN) {
+  // Rows of a few pixels, the second row the first reversed (a flip shows); the expected
+  // heights are N (g - lo) / (hi - lo) rounded, halves up, g the grey at 16 bits.
+  struct Pixel { int R, G, B; };  // stored values, 0..255 or 0..65535
+  struct Case {
+    const char* Name;
+    const char* Options;  // how ImageMagick writes the source picture
+    std::vector<Pixel> Row;
+    const char* DepthOptions;
+    int N;
+    std::vector<int> Heights;
+  } cases[] = {
+      // 101 lies halfway between 100 and 102: halves go up.
+      {"GREY8.PNG", "-define png:color-type=0", {{100, 100, 100}, {101, 101, 101}, {102, 102, 102}}, "", 40, {0, 20, 40}},
+      {"GREY8.PNG", "-define png:color-type=0", {{100, 100, 100}, {101, 101, 101}, {102, 102, 102}}, "--depth 1", 1, {0, 1, 1}},
+      {"GREY8.PNG", "-define png:color-type=0", {{100, 100, 100}, {101, 101, 101}, {102, 102, 102}}, "--depth 255", 255, {0, 128, 255}},
+      // 30000 and 30005 are one grey at 8 bits; the stretch reads all 16.
+      {"GREY16.PNG", "-define png:color-type=0 -define png:bit-depth=16",
+       {{30000, 30000, 30000}, {30005, 30005, 30005}, {30100, 30100, 30100}, {30051, 30051, 30051}}, "--depth 040", 40, {0, 2, 40, 20}},
+      {"FLAT.PNG", "-define png:color-type=0", {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}, "", 40, {0, 0, 0}},
+      // Colour counts by 0.212656 R + 0.715158 G + 0.072186 B: red 13936, green 46868, blue 4731.
+      {"RGB8.PNG", "-type TrueColor -define png:color-type=2",
+       {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}, "", 40, {9, 29, 3, 0, 40}},
+      {"RGB8.PNG", "-type TrueColor -define png:color-type=2",
+       {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}, "--depth 255", 255, {54, 182, 18, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " " + c.DepthOptions);
+    const int width = static_cast<int>(c.Row.size());
+    const bool sixteen = std::string(c.Options).find("bit-depth=16") != std::string::npos;
+    WritePnm("SOURCE.PPM", width, 2, 3, sixteen, [&](int x, int y, int channel) {
+      const Pixel& p = c.Row[y == 0 ? x : width - 1 - x];
+      return channel == 0 ? p.R : channel == 1 ? p.G : p.B;
+    });
+    ASSERT_TRUE(Shell(std::string("convert SOURCE.PPM ") + c.Options + " " + c.Name)) << ShellOutput();
+    ASSERT_TRUE(Shell(Script + " " + c.DepthOptions + " " + c.Name + " DEPTH.BMP")) << ShellOutput();
+
+    DepthMap map = ReadDepthMap("DEPTH.BMP");
+    ASSERT_EQ(map.Header.Info.biWidth, width);
+    ASSERT_EQ(map.Header.Info.biHeight, 2);
+    std::vector<int> reversed(c.Heights.rbegin(), c.Heights.rend());
+    EXPECT_EQ(std::vector<int>(map.Rows[0].begin(), map.Rows[0].end()), c.Heights);
+    EXPECT_EQ(std::vector<int>(map.Rows[1].begin(), map.Rows[1].end()), reversed);
+
+    // The palette shows height i as grey 255 i / N rounded, halves up; above N, white.
+    std::vector<uint8_t> bytes = ReadFileBytes("DEPTH.BMP");
+    std::vector<std::pair<int, int>> greys;  // (index, grey)
+    if (c.N == 40) greys = {{0, 0}, {1, 6}, {20, 128}, {39, 249}, {40, 255}, {41, 255}, {255, 255}};
+    if (c.N == 1) greys = {{0, 0}, {1, 255}, {2, 255}, {255, 255}};
+    if (c.N == 255) greys = {{0, 0}, {1, 1}, {128, 128}, {254, 254}, {255, 255}};
+    ASSERT_FALSE(greys.empty());
+    for (auto [index, grey] : greys) {
+      SCOPED_TRACE(index);
+      EXPECT_EQ(bytes[54 + 4 * index], grey);
+      EXPECT_EQ(bytes[55 + 4 * index], grey);
+      EXPECT_EQ(bytes[56 + 4 * index], grey);
+    }
+  }
+}
+
 TEST_F(DepthMapScriptTest, RefusesWhatItCannotRead) {
   WriteFileBytes("NOTES.PNG", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
   EXPECT_FALSE(Shell(Script + " NOTES.PNG DEPTH.BMP"));
   EXPECT_FALSE(Shell(Script + " MISSING.PNG DEPTH.BMP"));
   EXPECT_TRUE(ReadFileBytes("DEPTH.BMP").empty());  // nothing half-written left behind
   EXPECT_FALSE(Shell(Script + " NOTES.PNG"));          // the usage, not a guess at the name
+
+  // Options out of range are refused by name, before any picture is read.
+  WritePgm("GREY.PGM", 4, 2, false, [](int x, int y) { return 40 * x + y; });
+  struct Refusal {
+    const char* Options;
+    const char* Says;
+  } refusals[] = {
+      {"--depth 0", "1 to 255, not \"0\""},       {"--depth 256", "1 to 255, not \"256\""},
+      {"--depth 4x", "not \"4x\""},               {"--depth -1", "not \"-1\""},
+      {"--depth 0040", "not \"0040\""},           {"--full --depth 9", "--full and --depth exclude each other"},
+      {"--deep 9", "unknown option \"--deep\""},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.Options);
+    const int status = std::system((Script + " " + r.Options + " GREY.PGM DEPTH.BMP >shell.txt 2>&1").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(ShellOutput().find(r.Says), std::string::npos) << ShellOutput();
+    EXPECT_TRUE(ReadFileBytes("DEPTH.BMP").empty());
+  }
+  const int status = std::system((Script + " --depth >shell.txt 2>&1").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_NE(ShellOutput().find("--depth needs a number from 1 to 255"), std::string::npos) << ShellOutput();
 }
