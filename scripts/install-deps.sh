@@ -5,8 +5,9 @@
 set -euo pipefail
 
 run_packages=(g++ make cmake pkg-config libchafa-dev libsdl2-dev)
-# xvfb, xterm, xdotool and kitty: the end-to-end tests of pixels in real terminals.
-test_packages=(libgtest-dev libbenchmark-dev imagemagick tmux clang libclang-rt-14-dev xvfb xterm xdotool kitty)
+# xvfb, xterm, xdotool and kitty: the end-to-end tests of pixels in real terminals;
+# python3: the test that draws its own pictures for the depth-map script.
+test_packages=(libgtest-dev libbenchmark-dev imagemagick tmux clang libclang-rt-14-dev xvfb xterm xdotool kitty python3)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
