@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Installs, from Debian's archive, whatever of the named package set is missing.
 #   install-deps.sh run    what building and running veltor needs
-#   install-deps.sh test   that, plus what the tests, benchmarks and fuzzers need
+#   install-deps.sh web    what building the web page needs
+#   install-deps.sh test   all of that, plus what the tests, benchmarks and fuzzers need
 set -euo pipefail
 
 run_packages=(g++ make cmake pkg-config libchafa-dev libsdl2-dev)
+web_packages=(cmake make emscripten python3)
 # xvfb, xterm, xdotool and kitty: the end-to-end tests of pixels in real terminals;
-# python3: the test that draws its own pictures for the depth-map script.
-test_packages=(libgtest-dev libbenchmark-dev imagemagick tmux clang libclang-rt-14-dev xvfb xterm xdotool kitty python3)
+# python3: the test that draws its own pictures for the depth-map script;
+# chromium-headless-shell and nodejs: the page's tests in a real browser.
+test_packages=(libgtest-dev libbenchmark-dev imagemagick tmux clang libclang-rt-14-dev xvfb xterm xdotool kitty python3
+               chromium-headless-shell nodejs)
+# A Node from elsewhere brings its own npm.
+command -v npm >/dev/null || test_packages+=(npm)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
-  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  web) wanted=("${web_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|web|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -3,6 +3,7 @@
 // KOR1.MAP (the generator's smooth colour map). Fixed seed, so every build makes
 // the same bytes.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -73,6 +74,9 @@ static void RunGenerator(void (*generator)(), const char* keys, const char* made
 }
 
 int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+  umask(022);  // emscripten's starts at 0777, which would leave the files unreadable
+#endif
   if (argc != 2 || chdir(argv[1]) != 0) {
     std::fprintf(stderr, "usage: veltor-samples FOLDER (an existing folder)\n");
     return 2;

@@ -1,0 +1,186 @@
+// The page front end: the program compiled to WebAssembly, its device hooks met by
+// the page's script (page/veltor-page.js) through the functions below.
+//
+// Waits and delays suspend the program into the browser (Asyncify), so an idle
+// page costs nothing; long drawing yields at most about 60 times a second, so the
+// picture grows on the page. The suspending functions are few and each is named
+// in the link's ASYNCIFY_IMPORTS.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "app/Program.h"
+#include "frontends/screen/Screen.h"
+#include "pc/Device.h"
+#include "pc/Files.h"
+#include "pc/FramePacing.h"
+#include "pc/GraphicsKernel.h"
+#include "pc/KeyDecoder.h"
+#include "pc/Keyboard.h"
+#include "pc/RunError.h"
+#include "pc/TextScreen.h"
+#include "shared/Globals.h"
+
+// The page's side. A key is a Unicode code point (0 and up) or -(code + 1) for a
+// key given as its code; NoKey when none is queued.
+EM_JS(int, WebNextKey, (), { return VeltorPage.nextKey(); });
+EM_JS(void, WebShowPixels, (const uint32_t* pixels, int width, int height, int shownWidth, int shownHeight),
+      { VeltorPage.showPixels(HEAPU8, pixels, width, height, shownWidth, shownHeight); });
+EM_JS(int, WebAreaWidth, (), { return VeltorPage.areaWidth(); });
+EM_JS(int, WebAreaHeight, (), { return VeltorPage.areaHeight(); });
+EM_JS(void, WebTone, (int hertz), { VeltorPage.tone(hertz); });
+EM_JS(void, WebSilence, (), { VeltorPage.silence(); });
+EM_JS(void, WebSetHint, (const char* text), { VeltorPage.setHint(UTF8ToString(text)); });
+EM_JS(void, WebNotice, (const char* text), { VeltorPage.notice(UTF8ToString(text)); });
+EM_JS(void, WebFolderChanged, (), { VeltorPage.folderChanged(); });
+// The suspending ones.
+EM_JS(void, WebWaitForKey, (int milliseconds),
+      { return Asyncify.handleSleep(function(wake) { VeltorPage.waitForKey(milliseconds, wake); }); });
+EM_JS(void, WebSleep, (int milliseconds),
+      { return Asyncify.handleSleep(function(wake) { setTimeout(wake, milliseconds); }); });
+EM_JS(void, WebYield, (), { return Asyncify.handleSleep(function(wake) { VeltorPage.yieldNow(wake); }); });
+EM_JS(void, WebShowEnd, (const char* message),
+      { return Asyncify.handleSleep(function(wake) { VeltorPage.showEnd(UTF8ToString(message), wake); }); });
+
+constexpr int NoKey = -0x7fffffff;
+constexpr double BlinkInterval = 267;  // milliseconds: the VGA's cursor, 16 frames on, 16 off
+
+// At most 60 frames a second, and presenting (with the browser's turn) at most a tenth of the time.
+static FramePacing Pacing = {std::chrono::microseconds(16667), 9, {}, 0};
+
+// The screen as the canvas takes it: bytes red, green, blue, alpha.
+static uint32_t Pixels[GraphicsMaxWidth * GraphicsMaxHeight];
+static bool ShownGraphics, ShownCursor, MustRedraw = true;
+static uint64_t ShownGeneration, ShownHint = ~uint64_t{0};
+static int ShownAreaWidth, ShownAreaHeight;
+static bool CursorShown = true;
+static double NextBlink;
+
+// Keys typed on the page into the queue, in the order typed; Ctrl-C ends the run
+// once the keys before it are queued.
+static void TakeKeys() {
+  for (int key = WebNextKey(); key != NoKey; key = WebNextKey()) {
+    if (key < 0) {
+      const auto code = static_cast<uint8_t>(-key - 1);
+      if (code == KeyInterrupt) throw ProgramStop{ExitOnInterrupt, ""};
+      KbPush(code);
+    } else {
+      KbPush(UnicodeToCp437(static_cast<uint32_t>(key)));
+    }
+  }
+}
+
+static void ShowHint() {
+  if (PcHintGeneration() == ShownHint) return;
+  ShownHint = PcHintGeneration();
+  std::string text;
+  for (char c : PcHint()) text += Cp437ToUtf8(static_cast<uint8_t>(c));
+  WebSetHint(text.c_str());
+}
+
+// ARGB words to the canvas's byte order.
+static void ToCanvasOrder(uint32_t* pixels, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t p = pixels[i];
+    pixels[i] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
+  }
+}
+
+static void WebPresent() {
+  ShowHint();
+  const bool graphics = Graphics.Open;
+  const uint64_t generation = graphics ? Graphics.Generation : TextScreen.Generation;
+  const int areaWidth = WebAreaWidth(), areaHeight = WebAreaHeight();
+  if (!MustRedraw && graphics == ShownGraphics && generation == ShownGeneration &&
+      (graphics || CursorShown == ShownCursor) && areaWidth == ShownAreaWidth && areaHeight == ShownAreaHeight)
+    return;
+  int width = TextPixelWidth, height = TextPixelHeight;
+  if (graphics) {
+    width = Graphics.Width, height = Graphics.Height;
+    DrawGraphicsScreen(Graphics, Pixels, width);
+  } else {
+    DrawTextScreen(TextScreen, CursorShown, Pixels, width);
+  }
+  ToCanvasOrder(Pixels, width * height);
+  const ScreenPlace place = FitScreen(areaWidth, areaHeight, width, height);
+  WebShowPixels(Pixels, width, height, place.Width, place.Height);
+  ShownGraphics = graphics, ShownCursor = CursorShown, MustRedraw = false;
+  ShownGeneration = generation, ShownAreaWidth = areaWidth, ShownAreaHeight = areaHeight;
+}
+
+static bool WebWaitForKeys() {
+  TakeKeys();
+  if (!KbEmpty()) return true;
+  WebFolderChanged();  // a file written since the last wait gets its link now
+  while (KbEmpty()) {
+    int timeout = -1;  // until a key
+    if (!Graphics.Open) {
+      const double now = emscripten_get_now();
+      if (now >= NextBlink) {
+        CursorShown = !CursorShown;
+        NextBlink = now + BlinkInterval;
+      }
+      timeout = static_cast<int>(std::ceil(NextBlink - now));
+    }
+    WebPresent();
+    WebWaitForKey(timeout);
+    TakeKeys();
+  }
+  return true;
+}
+
+static void WebDelay(int milliseconds) {
+  WebPresent();
+  WebSleep(milliseconds);
+}
+
+// During long drawing the page gets its turn once a frame: it shows the picture
+// so far and takes keys (kept for later, but Ctrl-C ends the drawing).
+static void PresentAndYield() {
+  WebPresent();
+  WebYield();
+}
+static void WebFramePoint() { PcPacedFrame(Pacing, TakeKeys, PresentAndYield); }
+
+static void WebGraphicsChanged(bool) {
+  WebNotice("");
+  MustRedraw = true;
+  PcPaceFromNow(Pacing);
+}
+
+static void WebToneHook(int hertz) { WebTone(hertz); }
+static void WebSilenceHook() { WebSilence(); }
+static void WebNoticeHook(const char* text) { WebNotice(text); }
+
+static std::string EndMessage(const ProgramEnd& end) {
+  if (!end.Message.empty()) return end.Message;
+  if (end.Code == ExitOnInterrupt) return "veltor was interrupted (Ctrl+C).";
+  if (end.Code != 0) return "veltor ended with exit code " + std::to_string(end.Code) + ".";
+  return "veltor has ended.";
+}
+
+// The program again and again: each end shows its message and a button that
+// starts it anew from the folder as it is.
+int main() {
+  umask(022);  // emscripten's starts at 0777: a file written would keep no permission
+  for (;;) {
+    PcInstallDevice({.Present = WebPresent, .WaitForKeys = WebWaitForKeys, .FramePoint = WebFramePoint,
+                     .Tone = WebToneHook, .Silence = WebSilenceHook, .Delay = WebDelay,
+                     .GraphicsChanged = WebGraphicsChanged, .Notice = WebNoticeHook});
+    ResetGlobals();
+    TsReset();
+    KbClear();
+    MustRedraw = true, CursorShown = true;
+    NextBlink = emscripten_get_now() + BlinkInterval;
+    const ProgramEnd end = RunVeltor();
+    RemovePartialFiles();
+    WebSilence();
+    CursorShown = false;
+    WebPresent();
+    WebFolderChanged();
+    WebShowEnd(EndMessage(end).c_str());
+  }
+}

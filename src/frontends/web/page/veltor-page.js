@@ -1,0 +1,382 @@
+// The page around veltor.wasm: the screen, the keys, the speaker and the folder.
+// The program calls VeltorPage's functions (see Web.cpp); everything else here
+// answers the person at the page.
+'use strict';
+
+const FolderPath = '/veltor';
+const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
+const NoKey = -0x7fffffff;
+const DepthMapMaxWidth = 2048;
+const BeepGain = 0.1;
+
+const screenCanvas = document.getElementById('screen');
+const screenContext = screenCanvas.getContext('2d', { alpha: false });
+const $ = (id) => document.getElementById(id);
+
+// Keys without a character: one press that reads as the zero code.
+const NoCharacterKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End',
+  'PageUp', 'PageDown', 'Insert', 'Delete']);
+const CodedKeys = { Enter: 13, Backspace: 8, Escape: 27, Tab: 9 };
+const asCode = (code) => -(code + 1);
+
+// What a keydown gives the program: a code point, a coded key, or null (not ours).
+function keyFor(event) {
+  const key = event.key;
+  if (event.isComposing || event.metaKey) return null;
+  if (key in CodedKeys) return event.altKey ? null : asCode(CodedKeys[key]);
+  if (NoCharacterKeys.has(key) || /^F([1-9]|1[0-9]|2[0-4])$/.test(key)) return asCode(0);
+  const single = [...key].length === 1;
+  // Ctrl and a letter is its control code, as in a terminal; Ctrl+C ends the run.
+  if (event.ctrlKey && !event.altKey) return /^[a-zA-Z]$/.test(key) ? asCode(key.toLowerCase().charCodeAt(0) - 96) : null;
+  // Alt and a character gave no character on the PC. Ctrl+Alt is AltGr: a character.
+  if (event.altKey && !event.ctrlKey) return single ? asCode(0) : null;
+  return single ? key.codePointAt(0) : null;
+}
+
+const VeltorPage = {
+  keys: [],
+  waker: null,
+  wakeTimer: 0,
+  idle: false,          // the program waits for a key or a restart: the folder may change
+  whenIdle: [],         // changes to the folder held until then
+  imageData: null,
+  audio: null,
+  oscillator: null,
+  shownFolder: '',
+  saving: 0,
+  saveAgain: false,
+  links: [],
+
+  nextKey() { return this.keys.length ? this.keys.shift() : NoKey; },
+
+  wake() {
+    clearTimeout(this.wakeTimer);
+    const wake = this.waker;
+    this.waker = null;
+    if (wake) {
+      this.idle = false;
+      wake();
+    }
+  },
+
+  waitForKey(milliseconds, wake) {
+    this.waker = wake;
+    this.idle = true;
+    this.runWhenIdle();
+    if (this.keys.length) return this.wake();
+    if (milliseconds >= 0) this.wakeTimer = setTimeout(() => this.wake(), milliseconds);
+  },
+
+  // One turn for the page: a message is sooner than setTimeout's clamped delay.
+  yieldNow(wake) {
+    if (!this.channel) {
+      this.channel = new MessageChannel();
+      this.channel.port1.onmessage = () => this.channelWake();
+    }
+    this.channelWake = wake;
+    this.channel.port2.postMessage(0);
+  },
+
+  showPixels(heap, pointer, width, height, shownWidth, shownHeight) {
+    const buffer = heap.buffer;
+    if (!this.imageData || this.imageData.width !== width || this.imageData.height !== height ||
+        this.imageData.data.buffer !== buffer || this.pointer !== pointer) {
+      this.imageData = new ImageData(new Uint8ClampedArray(buffer, pointer, width * height * 4), width, height);
+      this.pointer = pointer;
+    }
+    if (screenCanvas.width !== width || screenCanvas.height !== height) {
+      screenCanvas.width = width;
+      screenCanvas.height = height;
+    }
+    screenContext.putImageData(this.imageData, 0, 0);
+    // Whole factors of CSS pixels, and of device pixels where the page is zoomed by a whole factor.
+    const ratio = window.devicePixelRatio || 1;
+    screenCanvas.style.width = shownWidth / ratio + 'px';
+    screenCanvas.style.height = shownHeight / ratio + 'px';
+  },
+
+  areaWidth() { return Math.floor($('screen-area').clientWidth * (window.devicePixelRatio || 1)); },
+  areaHeight() {
+    const top = $('screen-area').getBoundingClientRect().top;
+    const below = 4 * 20;  // the hint and the notice lines, and some room
+    return Math.max(0, Math.floor((window.innerHeight - top - below) * (window.devicePixelRatio || 1)));
+  },
+
+  tone(hertz) {
+    this.silence();
+    if (!this.audio) return;  // no key pressed yet: the browser keeps the page silent
+    const oscillator = this.audio.createOscillator();
+    const gain = this.audio.createGain();
+    oscillator.type = 'square';
+    oscillator.frequency.value = hertz;
+    gain.gain.value = BeepGain;
+    oscillator.connect(gain).connect(this.audio.destination);
+    oscillator.start();
+    this.oscillator = oscillator;
+  },
+  silence() {
+    if (this.oscillator) this.oscillator.stop();
+    this.oscillator = null;
+  },
+
+  setHint(text) { $('hint').textContent = text; },
+  notice(text) { $('notice').textContent = text; },
+
+  showEnd(message, wake) {
+    $('end-message').textContent = message;
+    $('end').hidden = false;
+    $('restart').focus();
+    this.waker = wake;
+    this.idle = true;
+    this.runWhenIdle();
+  },
+  restart() {
+    $('end').hidden = true;
+    $('hint').textContent = '';
+    $('notice').textContent = '';
+    this.keys = [];
+    screenCanvas.focus();
+    this.wake();
+  },
+
+  // The folder. Names starting with a dot are files still being written.
+  folderNames() {
+    return Module.FS.readdir(FolderPath)
+      .filter((name) => !name.startsWith('.') && Module.FS.isFile(Module.FS.stat(FolderPath + '/' + name).mode))
+      .sort();
+  },
+  folderChanged() {
+    const state = this.folderNames().map((name) => {
+      const stat = Module.FS.stat(FolderPath + '/' + name);
+      return name + ':' + stat.size + ':' + stat.mtime.getTime();
+    }).join('/');
+    if (state === this.shownFolder) return;
+    this.shownFolder = state;
+    this.showLinks();
+    this.save();
+  },
+  save() {
+    if (this.saving) {
+      this.saveAgain = true;
+      return;
+    }
+    this.saving = 1;
+    document.body.dataset.saved = 'no';
+    Module.FS.syncfs(false, (error) => {
+      this.saving = 0;
+      if (error) $('saved').textContent = 'The folder could not be kept in this browser: ' + error;
+      if (this.saveAgain) {
+        this.saveAgain = false;
+        return this.save();
+      }
+      document.body.dataset.saved = 'yes';
+    });
+  },
+  showLinks() {
+    for (const url of this.links) URL.revokeObjectURL(url);
+    this.links = [];
+    const list = $('files');
+    list.textContent = '';
+    for (const name of this.folderNames()) {
+      const bytes = Module.FS.readFile(FolderPath + '/' + name);
+      const blob = new Blob([bytes], { type: 'application/octet-stream' });
+      const item = document.createElement('li');
+      item.append(this.link(name, blob), ' ');
+      const size = document.createElement('span');
+      size.className = 'size';
+      size.textContent = bytes.length + ' bytes';
+      item.append(size);
+      if (/\.BMP$/i.test(name)) this.addPngLink(item, name, blob);
+      list.append(item);
+    }
+  },
+  link(name, blob) {
+    const anchor = document.createElement('a');
+    const url = URL.createObjectURL(blob);
+    this.links.push(url);
+    anchor.href = url;
+    anchor.download = name;
+    anchor.textContent = name;
+    return anchor;
+  },
+  // The browser's own decoder and encoder; a BMP it cannot read gets no PNG.
+  async addPngLink(item, name, blob) {
+    try {
+      const bitmap = await createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+      const canvas = document.createElement('canvas');
+      canvas.width = bitmap.width;
+      canvas.height = bitmap.height;
+      canvas.getContext('2d').drawImage(bitmap, 0, 0);
+      const png = await new Promise((done) => canvas.toBlob(done, 'image/png'));
+      if (!png || !item.isConnected) return;
+      const anchor = this.link(name.replace(/\.BMP$/i, '.png'), png);
+      anchor.textContent = 'PNG';
+      anchor.className = 'png';
+      item.append(' ', anchor);
+    } catch (error) {
+      // not a picture the browser reads
+    }
+  },
+
+  // A file appears whole or not at all: written beside its name, then renamed.
+  writeFile(name, bytes) {
+    const partial = FolderPath + '/.' + name + '.part';
+    Module.FS.writeFile(partial, bytes);
+    Module.FS.rename(partial, FolderPath + '/' + name);
+  },
+  // The folder changes only while the program waits, never under a file it has open.
+  changeFolder(change) {
+    this.whenIdle.push(change);
+    if (this.idle) this.runWhenIdle();
+  },
+  runWhenIdle() {
+    if (!this.whenIdle.length) return;
+    const changes = this.whenIdle;
+    this.whenIdle = [];
+    for (const change of changes) {
+      try {
+        change();
+      } catch (error) {
+        this.notice('Not added: ' + error);
+      }
+    }
+    this.folderChanged();
+  },
+  putStartUpFiles() {
+    this.changeFolder(() => {
+      for (const name of StartUpFiles) this.writeFile(name, this.startUpBytes[name]);
+    });
+  },
+  async addFiles(files) {
+    for (const file of files) {
+      try {
+        const picture = /\.(png|jpe?g|webp)$/i.test(file.name) || /^image\/(png|jpeg|webp)$/.test(file.type);
+        const name = dosName(file.name, picture ? 'BMP' : null);
+        const bytes = picture ? await depthMapBmp(file) : new Uint8Array(await file.arrayBuffer());
+        this.changeFolder(() => this.writeFile(name, bytes));
+      } catch (error) {
+        this.notice(file.name + ' was not added: ' + error.message);
+      }
+    }
+    screenCanvas.focus();
+  },
+};
+
+// An 8.3 name in upper case, of the characters such a name may hold.
+function dosName(fileName, extension) {
+  const clean = (text, length) => text.toUpperCase().replace(/[^A-Z0-9!#$%&'()@^_`{}~-]/g, '').slice(0, length);
+  const dot = fileName.lastIndexOf('.');
+  const stem = clean(dot > 0 ? fileName.slice(0, dot) : fileName, 8) || 'FILE';
+  const ext = extension || clean(dot > 0 ? fileName.slice(dot + 1) : '', 3);
+  return ext ? stem + '.' + ext : stem;
+}
+
+// A picture as veltor-depthmap makes it: flattened on black, its brightness as
+// the grey level (exact for a grey picture), scaled down to 2048 pixels wide at
+// most, written as an uncompressed 8-bit BMP with the 256 greys in order.
+async function depthMapBmp(file) {
+  const bitmap = await createImageBitmap(file, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+  let width = bitmap.width, height = bitmap.height;
+  if (width > DepthMapMaxWidth) {
+    height = Math.max(1, Math.round(height * DepthMapMaxWidth / width));
+    width = DepthMapMaxWidth;
+  }
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, width, height);
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(bitmap, 0, 0, width, height);
+  const rgba = context.getImageData(0, 0, width, height).data;
+  const grey = new Uint8Array(width * height);
+  for (let i = 0; i < grey.length; ++i)
+    grey[i] = Math.round(0.212656 * rgba[4 * i] + 0.715158 * rgba[4 * i + 1] + 0.072186 * rgba[4 * i + 2]);
+  return greyBmp(grey, width, height);
+}
+
+function greyBmp(grey, width, height) {
+  const padded = (width + 3) & ~3;
+  const pixelOffset = 54 + 256 * 4;
+  const imageSize = padded * height;
+  const bytes = new Uint8Array(pixelOffset + imageSize);
+  const view = new DataView(bytes.buffer);
+  bytes[0] = 0x42, bytes[1] = 0x4d;
+  view.setUint32(2, pixelOffset + imageSize, true);
+  view.setUint32(10, pixelOffset, true);
+  const info = [[40, 4], [width, 4], [height, 4], [1, 2], [8, 2], [0, 4], [imageSize, 4], [2835, 4], [2835, 4], [256, 4], [0, 4]];
+  let at = 14;
+  for (const [value, size] of info) {
+    if (size === 4) view.setUint32(at, value, true); else view.setUint16(at, value, true);
+    at += size;
+  }
+  for (let level = 0; level < 256; ++level) bytes.set([level, level, level, 0], 54 + 4 * level);
+  for (let row = 0; row < height; ++row)  // bottom row first
+    bytes.set(grey.subarray((height - 1 - row) * width, (height - row) * width), pixelOffset + row * padded);
+  return bytes;
+}
+
+window.addEventListener('keydown', (event) => {
+  const target = event.target;
+  if ((target.tagName === 'BUTTON' || target.tagName === 'A') && (event.key === 'Enter' || event.key === ' ')) return;
+  if (!VeltorPage.audio && window.AudioContext) VeltorPage.audio = new AudioContext();
+  if (VeltorPage.audio && VeltorPage.audio.state === 'suspended') VeltorPage.audio.resume();
+  const key = keyFor(event);
+  if (key === null) return;
+  event.preventDefault();
+  if (!$('end').hidden) return;  // no program to take it
+  VeltorPage.keys.push(key);
+  if (VeltorPage.idle) VeltorPage.wake();
+});
+window.addEventListener('resize', () => { if (VeltorPage.idle && $('end').hidden) VeltorPage.wake(); });
+$('restart').addEventListener('click', () => VeltorPage.restart());
+$('startup').addEventListener('click', () => { VeltorPage.putStartUpFiles(); screenCanvas.focus(); });
+$('add').addEventListener('change', (event) => {
+  VeltorPage.addFiles([...event.target.files]);
+  event.target.value = '';
+});
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dropping');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dropping');
+  VeltorPage.addFiles([...event.dataTransfer.files]);
+});
+
+// The folder is mounted, read back from IndexedDB and, the first time, given the
+// start-up files before the program starts in it.
+var Module = {
+  preRun: [() => {
+    const FS = Module.FS;
+    FS.mkdir(FolderPath);
+    FS.mount(FS.filesystems.IDBFS, {}, FolderPath);
+    Module.addRunDependency('folder');
+    const fetches = StartUpFiles.map((name) =>
+      fetch('startup/' + name).then((answer) => {
+        if (!answer.ok) throw new Error('startup/' + name + ': ' + answer.status);
+        return answer.arrayBuffer();
+      }).then((buffer) => [name, new Uint8Array(buffer)]));
+    Promise.all(fetches).then((files) => {
+      VeltorPage.startUpBytes = Object.fromEntries(files);
+      return new Promise((done) => FS.syncfs(true, done));
+    }).then((error) => {
+      if (error) $('saved').textContent = 'The folder kept in this browser could not be read: ' + error;
+      if (VeltorPage.folderNames().length === 0)
+        for (const name of StartUpFiles) VeltorPage.writeFile(name, VeltorPage.startUpBytes[name]);
+      FS.chdir(FolderPath);
+      VeltorPage.folderChanged();
+      Module.removeRunDependency('folder');
+    }).catch((error) => {
+      $('end-message').textContent = 'veltor could not start: ' + error.message;
+      $('end').hidden = false;
+    });
+  }],
+  print: (text) => console.log(text),
+  printErr: (text) => console.error(text),
+};
+
+screenCanvas.focus();
