@@ -1,0 +1,371 @@
+// The page in a real browser: Debian's chromium-headless-shell driven by
+// puppeteer-core, the site served from a folder by a small server of our own.
+// What the page shows and writes is checked against the scripted binary run on
+// the same start-up files and keys.
+//
+//   node page_tests.js TEST SITE VELTOR READ-WINDOW-SCREEN SCRIPTED-COLORS DEPTHMAP-SCRIPT
+'use strict';
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const [testName, site, veltor, reader, colorsTool, depthmapScript] = process.argv.slice(2);
+const Browser = process.env.VELTOR_BROWSER || '/usr/bin/chromium-headless-shell';
+const WaitMs = 20000;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-page-'));
+const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
+
+// --- the site and the browser ---
+
+const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+function serve(folder) {
+  const server = http.createServer((request, answer) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(folder, name.endsWith('/') ? name + 'index.html' : name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      answer.writeHead(404);
+      return answer.end();
+    }
+    answer.writeHead(200, { 'Content-Type': Types[path.extname(file)] || 'application/octet-stream' });
+    answer.end(fs.readFileSync(file));
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+async function openBrowser() {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: Browser, headless: 'shell', args, userDataDir: path.join(work, 'profile'),
+    defaultViewport: { width: 1400, height: 1000 },
+  });
+}
+
+// --- the scripted binary on the same files ---
+
+function startUpFolder(name) {
+  const folder = path.join(work, name);
+  fs.mkdirSync(folder);
+  for (const file of StartUpFiles) fs.copyFileSync(path.join(site, 'startup', file), path.join(folder, file));
+  return folder;
+}
+// The scripted run's final text screen as 25 lines.
+function scriptedScreen(folder, keys) {
+  const run = spawnSync(veltor, [], { cwd: folder, input: keys, encoding: 'latin1' });
+  const lines = run.stdout.split('\n').slice(0, 25);
+  assert.equal(lines.length, 25, 'the scripted binary printed no screen: ' + run.stderr);
+  return lines;
+}
+function scriptedColors(folder, keys) {
+  const run = spawnSync(colorsTool, [keys], { cwd: folder, encoding: 'latin1' });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stdout.trimEnd().split('\n');
+}
+
+// --- the page ---
+
+async function openPage(browser, server) {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => console.log('page error: ' + error.message));
+  page.on('console', (message) => console.log('page: ' + message.text()));
+  await page.goto('http://127.0.0.1:' + server.address().port + '/', { waitUntil: 'load' });
+  return page;
+}
+
+async function canvasPixels(page) {
+  const { width, height, data } = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    return { width: canvas.width, height: canvas.height, data: btoa(text) };
+  });
+  return { width, height, rgba: Buffer.from(data, 'base64') };
+}
+
+// The text screen read back from the canvas, cell by cell against our font.
+let shots = 0;
+async function readScreen(page) {
+  const { width, height, rgba } = await canvasPixels(page);
+  if (width !== 640 || height !== 400) return null;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) rgba.copy(rgb, 3 * i, 4 * i, 4 * i + 3);
+  const shot = path.join(work, 'shot' + shots++ + '.ppm');
+  fs.writeFileSync(shot, Buffer.concat([Buffer.from('P6 640 400 255\n'), rgb]));
+  const run = spawnSync(reader, [shot, '1', '0', '0'], { encoding: 'latin1' });
+  fs.unlinkSync(shot);
+  assert.equal(run.status, 0, run.stderr);
+  const lines = run.stdout.split('\n');
+  return { text: lines.slice(0, 25), colors: lines.slice(26, 51) };
+}
+
+async function until(what, check) {
+  const deadline = Date.now() + WaitMs;
+  let last;
+  for (;;) {
+    last = await check();
+    if (last && last.ok) return last;
+    if (Date.now() > deadline) throw new Error('never seen: ' + what + (last && last.seen ? '\n' + last.seen : ''));
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+function untilText(page, text) {
+  return until(text, async () => {
+    const screen = await readScreen(page);
+    return { ok: screen && screen.text.some((line) => line.includes(text)), seen: screen && screen.text.join('\n'), screen };
+  });
+}
+// The screen as the scripted binary left it; the cursor's blink may hide a cell for a moment.
+function untilScreen(page, lines) {
+  return until('the scripted screen', async () => {
+    const screen = await readScreen(page);
+    return { ok: screen && screen.text.join('\n') === lines.join('\n'), seen: screen && screen.text.join('\n'), screen };
+  });
+}
+function untilCanvasSize(page, width, height) {
+  return until(width + 'x' + height + ' canvas', async () => {
+    const size = await page.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]);
+    return { ok: size[0] === width && size[1] === height, seen: size.join('x') };
+  });
+}
+async function untilSaved(page) {
+  await page.waitForFunction(() => document.body.dataset.saved === 'yes', { timeout: WaitMs });
+}
+
+// Keys as the page takes them: characters typed, named keys pressed.
+async function keys(page, ...sequence) {
+  for (const key of sequence) {
+    if (key.length === 1) await page.keyboard.type(key);
+    else await page.keyboard.press(key);
+  }
+}
+
+async function folderFile(page, name) {
+  const data = await page.evaluate(async (name) => {
+    const link = [...document.querySelectorAll('#files a')].find((a) => a.download === name);
+    if (!link) return null;
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, name);
+  return data === null ? null : Buffer.from(data, 'base64');
+}
+async function untilFolderFile(page, name, wanted) {
+  return until(name + ' in the folder', async () => {
+    const bytes = await folderFile(page, name);
+    return { ok: bytes !== null && (!wanted || wanted(bytes)), bytes, seen: bytes ? bytes.length + ' bytes' : 'none' };
+  }).then((result) => result.bytes);
+}
+
+const MenuLine = 'See the file VELTOR.DOC';
+
+// The road H, 2, Enter, O, a key: the stereogram written as HIDDEN.BMP.
+async function hideRoad(page) {
+  await untilText(page, MenuLine);
+  await keys(page, 'h');
+  await untilText(page, 'Which Video Mode');
+  await keys(page, '2', 'Enter');
+  await untilCanvasSize(page, 640, 480);
+  await page.waitForFunction(() => document.getElementById('hint').textContent !== '', { timeout: WaitMs });
+  await waitForKeyWait(page);
+  await keys(page, 'o');
+  await waitForKeyWait(page);
+  await keys(page, 'x');
+  await untilText(page, MenuLine);
+}
+// The page holds the program at a key wait (no drawing going on).
+async function waitForKeyWait(page) {
+  await page.waitForFunction(() => VeltorPage.idle, { timeout: 60000 });
+}
+
+function greyPng(name, width, height, level) {
+  const file = path.join(work, name);
+  const grey = Buffer.alloc(width * height);
+  for (let y = 0; y < height; ++y) for (let x = 0; x < width; ++x) grey[y * width + x] = level(x, y);
+  const pgm = path.join(work, name + '.pgm');
+  fs.writeFileSync(pgm, Buffer.concat([Buffer.from(`P5 ${width} ${height} 255\n`), grey]));
+  const run = spawnSync('convert', [pgm, '-depth', '8', 'png:' + file]);
+  assert.equal(run.status, 0, String(run.stderr));
+  return file;
+}
+
+// --- the tests ---
+
+const tests = {
+  // The menu on the canvas is the scripted binary's, character and colour.
+  async menu(browser, server) {
+    const folder = startUpFolder('native');
+    const page = await openPage(browser, server);
+    const { screen } = await untilScreen(page, scriptedScreen(folder, ''));
+    assert.deepEqual(screen.colors, scriptedColors(folder, ''));
+    // A number typed with a Backspace, and the menu again with it.
+    await keys(page, 'z', '1', '.', '7', 'Backspace');
+    await untilScreen(page, scriptedScreen(folder, 'z1.7\b'));
+    await keys(page, '5', 'Enter');
+    const { screen: after } = await untilScreen(page, scriptedScreen(folder, 'z1.7\b5\r'));
+    assert.deepEqual(after.colors, scriptedColors(folder, 'z1.7\b5\r'));
+  },
+
+  // Every pixel of TORUS.BMP, 1:1 in its colours, as ImageMagick reads the file.
+  async torus(browser, server) {
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    await keys(page, 'd', 'i', '2', 'Enter');
+    await untilCanvasSize(page, 640, 480);
+    await waitForKeyWait(page);
+    await keys(page, 'o');
+    await waitForKeyWait(page);
+    const magick = spawnSync('convert', [path.join(site, 'startup/TORUS.BMP'), '-depth', '8', 'rgba:-'], { maxBuffer: 1 << 24 });
+    assert.equal(magick.status, 0, String(magick.stderr));
+    const { width, height, rgba } = await canvasPixels(page);
+    assert.equal(width * height, 307200);
+    let differing = 0;
+    for (let i = 0; i < width * height; ++i)
+      if (rgba.compare(magick.stdout, 4 * i, 4 * i + 3, 4 * i, 4 * i + 3) !== 0) ++differing;
+    assert.equal(differing, 0, differing + ' of 307200 pixels differ');
+    const shown = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      return [canvas.style.width, getComputedStyle(canvas).imageRendering];
+    });
+    assert.equal(shown[1], 'pixelated');
+    assert.equal(parseFloat(shown[0]) % 640, 0, 'not a whole factor: ' + shown[0]);
+  },
+
+  // The stereogram taken through its download link is the scripted binary's, byte for byte.
+  async hidden(browser, server) {
+    const folder = startUpFolder('native');
+    scriptedScreen(folder, 'h2\rox');
+    const expected = fs.readFileSync(path.join(folder, 'HIDDEN.BMP'));
+    const page = await openPage(browser, server);
+    await hideRoad(page);
+    const got = await untilFolderFile(page, 'HIDDEN.BMP');
+    assert.ok(got.equals(expected), 'HIDDEN.BMP differs from the scripted one');
+    // Its PNG, the browser's own encoding, holds the same pixels as ImageMagick reads from the BMP.
+    const png = await untilFolderFile(page, 'HIDDEN.png');
+    fs.writeFileSync(path.join(work, 'HIDDEN.png'), png);
+    fs.writeFileSync(path.join(work, 'HIDDEN.BMP'), got);
+    const pixels = (file) => spawnSync('convert', [path.join(work, file), '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 24 }).stdout;
+    assert.ok(pixels('HIDDEN.png').equals(pixels('HIDDEN.BMP')), 'the PNG link shows other pixels');
+  },
+
+  // A grey PNG through the file input: the depth map veltor-depthmap makes, then hidden.
+  async depthmap(browser, server) {
+    const png = greyPng('my depth.png', 203, 97, (x, y) => (x * 3 + y * 5) % 256);
+    const folder = startUpFolder('native');
+    const made = spawnSync('bash', [depthmapScript, png, path.join(folder, 'MYDEPTH.BMP')]);
+    assert.equal(made.status, 0, String(made.stderr));
+    const expected = fs.readFileSync(path.join(folder, 'MYDEPTH.BMP'));
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    const input = await page.$('#add');
+    await input.uploadFile(png);
+    const got = await untilFolderFile(page, 'MYDEPTH.BMP');
+    assert.ok(got.equals(expected), 'the depth map differs from veltor-depthmap\'s');
+    // H on it, as the scripted binary does on the same files.
+    scriptedScreen(folder, 'ciMYDEPTH.BMP\rh2\rox');
+    await keys(page, 'c', 'i');
+    await untilText(page, 'Input');
+    await page.keyboard.type('MYDEPTH.BMP');
+    await keys(page, 'Enter');
+    await hideRoad(page);
+    const hidden = await untilFolderFile(page, 'HIDDEN.BMP');
+    assert.ok(hidden.equals(fs.readFileSync(path.join(folder, 'HIDDEN.BMP'))), 'its stereogram differs');
+  },
+
+  // The folder is kept across a reload, and the start-up button puts the samples back.
+  async folder(browser, server) {
+    let page = await openPage(browser, server);
+    await hideRoad(page);
+    const hidden = await untilFolderFile(page, 'HIDDEN.BMP');
+    await untilSaved(page);
+    await page.reload({ waitUntil: 'load' });
+    await untilText(page, MenuLine);
+    const kept = await untilFolderFile(page, 'HIDDEN.BMP');
+    assert.ok(kept.equals(hidden), 'HIDDEN.BMP was not kept across the reload');
+    // The pattern replaced by another file, then the start-up files back.
+    const other = path.join(work, 'PT1.BMP');
+    fs.copyFileSync(path.join(site, 'startup/TORUS.BMP'), other);
+    await (await page.$('#add')).uploadFile(other);
+    await untilFolderFile(page, 'PT1.BMP', (bytes) => bytes.length === fs.statSync(other).size);
+    await page.click('#startup');
+    const pattern = fs.readFileSync(path.join(site, 'startup/PT1.BMP'));
+    await untilFolderFile(page, 'PT1.BMP', (bytes) => bytes.equals(pattern));
+    await untilSaved(page);
+    await page.reload({ waitUntil: 'load' });
+    await untilText(page, MenuLine);
+    assert.ok((await untilFolderFile(page, 'PT1.BMP')).equals(pattern));
+    assert.ok((await untilFolderFile(page, 'HIDDEN.BMP')).equals(hidden), 'the start-up button took other files away');
+  },
+
+  // Q and a run-time error end with their message on the page and a restart that works.
+  async end(browser, server) {
+    const folder = startUpFolder('native');
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    await keys(page, 'q');
+    await page.waitForSelector('#end:not([hidden])', { timeout: WaitMs });
+    assert.match(await page.$eval('#end-message', (e) => e.textContent), /ended/);
+    await page.click('#restart');
+    await untilScreen(page, scriptedScreen(folder, ''));
+    // Z with letters for a number: the run-time error the scripted binary ends with.
+    const scripted = spawnSync(veltor, [], { cwd: folder, input: 'zabc\r', encoding: 'latin1' });
+    await keys(page, 'z');
+    await untilText(page, 'Set Z-Scale');
+    await page.keyboard.type('abc');
+    await keys(page, 'Enter');
+    await page.waitForSelector('#end:not([hidden])', { timeout: WaitMs });
+    const message = await page.$eval('#end-message', (e) => e.textContent);
+    assert.equal(message, scripted.stderr.trim());
+    assert.match(message, /^Runtime error 106/);
+    await page.click('#restart');
+    await untilScreen(page, scriptedScreen(folder, ''));
+    // Ctrl+C is the interrupt, as in the terminal.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    await page.waitForSelector('#end:not([hidden])', { timeout: WaitMs });
+    assert.match(await page.$eval('#end-message', (e) => e.textContent), /interrupted/);
+    await page.click('#restart');
+    await untilScreen(page, scriptedScreen(folder, ''));
+  },
+
+  // Keys typed while H draws wait their turn, in order: the palette, the key
+  // that leaves, and a new Z-scale typed with a Backspace.
+  async typeahead(browser, server) {
+    const folder = startUpFolder('native');
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    await keys(page, 'h');
+    await untilText(page, 'Which Video Mode');
+    await keys(page, '2', 'Enter', 'o', 'x', 'z', '1', '.', '7', 'Backspace', '5', 'Enter');
+    await untilScreen(page, scriptedScreen(folder, 'h2\roxz1.7\b5\r'));
+  },
+};
+
+async function main() {
+  const test = tests[testName];
+  if (!test || !site) {
+    console.error('usage: node page_tests.js ' + Object.keys(tests).join('|') + ' SITE VELTOR READER COLORS DEPTHMAP');
+    process.exit(2);
+  }
+  const server = await serve(path.resolve(site));
+  const browser = await openBrowser();
+  try {
+    await test(browser, server);
+    console.log('PASS ' + testName);
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+main().catch((error) => {
+  console.error('FAIL ' + testName + ': ' + (error.stack || error));
+  process.exit(1);
+});
