@@ -190,7 +190,7 @@ function greyPng(name, width, height, level) {
   for (let y = 0; y < height; ++y) for (let x = 0; x < width; ++x) grey[y * width + x] = level(x, y);
   const pgm = path.join(work, name + '.pgm');
   fs.writeFileSync(pgm, Buffer.concat([Buffer.from(`P5 ${width} ${height} 255\n`), grey]));
-  const run = spawnSync('convert', [pgm, '-depth', '8', 'png:' + file]);
+  const run = spawnSync('convert', [pgm, '-depth', '8', 'png:' + file]);  // ImageMagick keeps it 8-bit grey
   assert.equal(run.status, 0, String(run.stderr));
   return file;
 }
@@ -254,19 +254,24 @@ const tests = {
     assert.ok(pixels('HIDDEN.png').equals(pixels('HIDDEN.BMP')), 'the PNG link shows other pixels');
   },
 
-  // A grey PNG through the file input: the depth map veltor-depthmap makes, then hidden.
+  // Grey PNGs through the file input: the depth maps veltor-depthmap makes, then one hidden.
   async depthmap(browser, server) {
-    const png = greyPng('my depth.png', 203, 97, (x, y) => (x * 3 + y * 5) % 256);
     const folder = startUpFolder('native');
-    const made = spawnSync('bash', [depthmapScript, png, path.join(folder, 'MYDEPTH.BMP')]);
-    assert.equal(made.status, 0, String(made.stderr));
-    const expected = fs.readFileSync(path.join(folder, 'MYDEPTH.BMP'));
     const page = await openPage(browser, server);
     await untilText(page, MenuLine);
-    const input = await page.$('#add');
-    await input.uploadFile(png);
-    const got = await untilFolderFile(page, 'MYDEPTH.BMP');
-    assert.ok(got.equals(expected), 'the depth map differs from veltor-depthmap\'s');
+    const pictures = [
+      { file: 'my depth.png', name: 'MYDEPTH.BMP', width: 203, height: 97, level: (x, y) => (x * 3 + y * 5) % 256 },
+      { file: 'narrow-range.png', name: 'NARROW-R.BMP', width: 64, height: 40, level: (x, y) => 100 + ((x + y) % 37) },
+      { file: 'flat.png', name: 'FLAT.BMP', width: 9, height: 5, level: () => 77 },
+    ];
+    for (const picture of pictures) {
+      const png = greyPng(picture.file, picture.width, picture.height, picture.level);
+      const made = spawnSync('bash', [depthmapScript, png, path.join(folder, picture.name)]);
+      assert.equal(made.status, 0, String(made.stderr));
+      await (await page.$('#add')).uploadFile(png);
+      const got = await untilFolderFile(page, picture.name);
+      assert.ok(got.equals(fs.readFileSync(path.join(folder, picture.name))), picture.name + " differs from veltor-depthmap's");
+    }
     // H on it, as the scripted binary does on the same files.
     scriptedScreen(folder, 'ciMYDEPTH.BMP\rh2\rox');
     await keys(page, 'c', 'i');

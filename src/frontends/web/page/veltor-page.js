@@ -7,6 +7,7 @@ const FolderPath = '/veltor';
 const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
 const NoKey = -0x7fffffff;
 const DepthMapMaxWidth = 2048;
+const DepthMapHeights = 40;  // veltor-depthmap's default N
 const BeepGain = 0.1;
 
 const screenCanvas = document.getElementById('screen');
@@ -271,9 +272,10 @@ function dosName(fileName, extension) {
   return ext ? stem + '.' + ext : stem;
 }
 
-// A picture as veltor-depthmap makes it: flattened on black, its brightness as
-// the grey level (exact for a grey picture), scaled down to 2048 pixels wide at
-// most, written as an uncompressed 8-bit BMP with the 256 greys in order.
+// A picture as veltor-depthmap makes it (its header gives the formula): flattened
+// on black, its brightness at 16 bits (exact for a grey picture), scaled down to
+// 2048 pixels wide at most, its darkest grey stretched to height 0 and its
+// brightest to DepthMapHeights, written as an uncompressed 8-bit BMP.
 async function depthMapBmp(file) {
   const bitmap = await createImageBitmap(file, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
   let width = bitmap.width, height = bitmap.height;
@@ -290,13 +292,22 @@ async function depthMapBmp(file) {
   context.imageSmoothingQuality = 'high';
   context.drawImage(bitmap, 0, 0, width, height);
   const rgba = context.getImageData(0, 0, width, height).data;
-  const grey = new Uint8Array(width * height);
-  for (let i = 0; i < grey.length; ++i)
-    grey[i] = Math.round(0.212656 * rgba[4 * i] + 0.715158 * rgba[4 * i + 1] + 0.072186 * rgba[4 * i + 2]);
-  return greyBmp(grey, width, height);
+  const grey = new Uint16Array(width * height);
+  let lo = 65535, hi = 0;
+  for (let i = 0; i < grey.length; ++i) {
+    const g = Math.round(257 * (0.212656 * rgba[4 * i] + 0.715158 * rgba[4 * i + 1] + 0.072186 * rgba[4 * i + 2]));
+    grey[i] = Math.min(65535, g);
+    lo = Math.min(lo, grey[i]), hi = Math.max(hi, grey[i]);
+  }
+  const span = hi - lo, heights = new Uint8Array(grey.length);
+  if (span > 0)
+    for (let i = 0; i < grey.length; ++i)
+      heights[i] = Math.floor((2 * DepthMapHeights * (grey[i] - lo) + span) / (2 * span));
+  return depthMapFile(heights, width, height);
 }
 
-function greyBmp(grey, width, height) {
+// Entry i of the palette is grey 255 x i / N rounded, halves up; those above N white.
+function depthMapFile(heights, width, height) {
   const padded = (width + 3) & ~3;
   const pixelOffset = 54 + 256 * 4;
   const imageSize = padded * height;
@@ -311,9 +322,12 @@ function greyBmp(grey, width, height) {
     if (size === 4) view.setUint32(at, value, true); else view.setUint16(at, value, true);
     at += size;
   }
-  for (let level = 0; level < 256; ++level) bytes.set([level, level, level, 0], 54 + 4 * level);
+  for (let index = 0; index < 256; ++index) {
+    const grey = Math.min(255, Math.floor((2 * 255 * index + DepthMapHeights) / (2 * DepthMapHeights)));
+    bytes.set([grey, grey, grey, 0], 54 + 4 * index);
+  }
   for (let row = 0; row < height; ++row)  // bottom row first
-    bytes.set(grey.subarray((height - 1 - row) * width, (height - row) * width), pixelOffset + row * padded);
+    bytes.set(heights.subarray((height - 1 - row) * width, (height - row) * width), pixelOffset + row * padded);
   return bytes;
 }
 
