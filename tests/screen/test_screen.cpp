@@ -1,10 +1,13 @@
 // The screens as pixels and their place in an output, with no device at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "frontends/screen/Screen.h"
+#include "pc/GraphicsKernel.h"
 #include "pc/TextScreen.h"
 
 TEST(Screen, TheScreenTakesTheLargestWholeFactorCentredOrAWholeDivisor) {
@@ -51,4 +54,40 @@ TEST(Screen, EachCellIsTheGlyphWithItsDotRowsDoubledInItsColour) {
   EXPECT_EQ(TextColorArgb(14), 0xffffff55u);  // yellow, light blue and white as the PC had them
   EXPECT_EQ(TextColorArgb(9), 0xff5555ffu);
   EXPECT_EQ(TextColorArgb(15), 0xffffffffu);
+}
+
+// A canvas takes the bytes red, green, blue, alpha: the same pixels with red and
+// blue trading places in each word, for both screens.
+TEST(Screen, TheCanvasOrderIsTheSamePixelsWithRedAndBlueSwapped) {
+  auto graphics = std::make_unique<GraphicsKernelState>();
+  graphics->Width = 3, graphics->Height = 2;
+  const uint8_t indexes[6] = {0, 1, 2, 2, 1, 255};
+  std::copy(indexes, indexes + 6, graphics->Pixels);
+  const uint8_t colors[][3] = {{0x01, 0x02, 0x03}, {0xff, 0x00, 0x80}, {0x10, 0x20, 0x30}};
+  for (int i = 0; i < 3; ++i) std::copy(colors[i], colors[i] + 3, graphics->Palette[i]);
+  graphics->Palette[255][0] = 0xaa, graphics->Palette[255][1] = 0xbb, graphics->Palette[255][2] = 0xcc;
+  struct Case {
+    PixelOrder Order;
+    uint32_t Expected[6];
+  } cases[] = {
+      {PixelOrder::Argb, {0xff010203u, 0xffff0080u, 0xff102030u, 0xff102030u, 0xffff0080u, 0xffaabbccu}},
+      {PixelOrder::Abgr, {0xff030201u, 0xff8000ffu, 0xff302010u, 0xff302010u, 0xff8000ffu, 0xffccbbaau}},
+  };
+  for (const Case& c : cases) {
+    uint32_t pixels[2][4] = {};  // a pitch wider than the screen: the fourth column stays
+    DrawGraphicsScreen(*graphics, pixels[0], 4, c.Order);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(pixels[i / 3][i % 3], c.Expected[i]) << "pixel " << i;
+    EXPECT_EQ(pixels[0][3], 0u);
+    EXPECT_EQ(pixels[1][3], 0u);
+  }
+
+  TsReset();
+  TsSetColor(14), TsWrite("Fj"), TsSetColor(9), TsWrite("@");
+  std::vector<uint32_t> argb(TextPixelWidth * TextPixelHeight), abgr(argb.size());
+  DrawTextScreen(TextScreen, true, argb.data(), TextPixelWidth, PixelOrder::Argb);
+  DrawTextScreen(TextScreen, true, abgr.data(), TextPixelWidth, PixelOrder::Abgr);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const uint32_t p = argb[i];
+    ASSERT_EQ(abgr[i], (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu)) << "pixel " << i;
+  }
 }

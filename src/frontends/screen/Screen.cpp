@@ -9,6 +9,11 @@ static uint32_t Argb(const uint8_t rgb[3]) {
   return 0xff000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
 }
 
+static uint32_t InOrder(uint32_t argb, PixelOrder order) {
+  if (order == PixelOrder::Argb) return argb;
+  return (argb & 0xff00ff00u) | (argb & 0xffu) << 16 | (argb >> 16 & 0xffu);
+}
+
 // The 16 text colours are the first 16 of the graphics screen's default palette.
 uint32_t TextColorArgb(int pcColor) {
   static const auto Colors = [] {
@@ -21,8 +26,8 @@ uint32_t TextColorArgb(int pcColor) {
   return Colors[pcColor & 15];
 }
 
-static void DrawCell(const TextCell& cell, uint32_t* topLeft, int pitch) {
-  const uint32_t ink = TextColorArgb(cell.Color), paper = TextColorArgb(0);
+static void DrawCell(const TextCell& cell, uint32_t* topLeft, int pitch, PixelOrder order) {
+  const uint32_t ink = InOrder(TextColorArgb(cell.Color), order), paper = InOrder(TextColorArgb(0), order);
   for (int dotRow = 0; dotRow < 8; ++dotRow) {
     const uint8_t dots = FontRow(cell.Char, dotRow);
     uint32_t* line = topLeft + 2 * dotRow * pitch;
@@ -31,20 +36,20 @@ static void DrawCell(const TextCell& cell, uint32_t* topLeft, int pitch) {
   }
 }
 
-void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* pixels, int pitch) {
+void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* pixels, int pitch, PixelOrder order) {
   for (int row = 0; row < TextRows; ++row)
     for (int column = 0; column < TextColumns; ++column)
-      DrawCell(screen.Cells[row][column], pixels + row * CellHeight * pitch + column * CellWidth, pitch);
+      DrawCell(screen.Cells[row][column], pixels + row * CellHeight * pitch + column * CellWidth, pitch, order);
   if (!cursorShown) return;
   const int row = screen.CursorRow - 1, column = screen.CursorColumn - 1;
-  const uint32_t ink = TextColorArgb(screen.Cells[row][column].Color);
+  const uint32_t ink = InOrder(TextColorArgb(screen.Cells[row][column].Color), order);
   for (int line = CursorTopLine; line < CellHeight; ++line)
     std::fill_n(pixels + (row * CellHeight + line) * pitch + column * CellWidth, CellWidth, ink);
 }
 
-void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch) {
+void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch, PixelOrder order) {
   uint32_t colors[256];
-  for (int i = 0; i < 256; ++i) colors[i] = Argb(graphics.Palette[i]);
+  for (int i = 0; i < 256; ++i) colors[i] = InOrder(Argb(graphics.Palette[i]), order);
   const uint8_t* indexes = graphics.Pixels;
   for (int y = 0; y < graphics.Height; ++y, pixels += pitch, indexes += graphics.Width)
     for (int x = 0; x < graphics.Width; ++x) pixels[x] = colors[indexes[x]];

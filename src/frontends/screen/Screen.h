@@ -14,10 +14,14 @@ constexpr int TextPixelWidth = TextColumns * CellWidth;
 constexpr int TextPixelHeight = TextRows * CellHeight;
 constexpr int CursorTopLine = 14;  // the cursor is the cell's two bottom lines, as on a VGA
 
-// The screens as 32-bit ARGB pixels, pitch counted in pixels.
+// The screens as 32-bit pixels, pitch counted in pixels: ARGB words, or ABGR words,
+// which are the bytes red, green, blue, alpha that a canvas takes.
+enum class PixelOrder { Argb, Abgr };
 uint32_t TextColorArgb(int pcColor);  // one of the 16 text colours
-void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* pixels, int pitch);
-void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch);
+void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* pixels, int pitch,
+                    PixelOrder order = PixelOrder::Argb);
+void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch,
+                        PixelOrder order = PixelOrder::Argb);
 
 struct ScreenPlace {
   int X, Y, Width, Height;

@@ -81,14 +81,6 @@ static void ShowHint() {
   WebSetHint(text.c_str());
 }
 
-// ARGB words to the canvas's byte order.
-static void ToCanvasOrder(uint32_t* pixels, int count) {
-  for (int i = 0; i < count; ++i) {
-    const uint32_t p = pixels[i];
-    pixels[i] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
-  }
-}
-
 static void WebPresent() {
   ShowHint();
   const bool graphics = Graphics.Open;
@@ -100,11 +92,10 @@ static void WebPresent() {
   int width = TextPixelWidth, height = TextPixelHeight;
   if (graphics) {
     width = Graphics.Width, height = Graphics.Height;
-    DrawGraphicsScreen(Graphics, Pixels, width);
+    DrawGraphicsScreen(Graphics, Pixels, width, PixelOrder::Abgr);
   } else {
-    DrawTextScreen(TextScreen, CursorShown, Pixels, width);
+    DrawTextScreen(TextScreen, CursorShown, Pixels, width, PixelOrder::Abgr);
   }
-  ToCanvasOrder(Pixels, width * height);
   const ScreenPlace place = FitScreen(areaWidth, areaHeight, width, height);
   WebShowPixels(Pixels, width, height, place.Width, place.Height);
   ShownGraphics = graphics, ShownCursor = CursorShown, MustRedraw = false;
