@@ -46,7 +46,7 @@ const VeltorPage = {
   shownFolder: '',
   saving: 0,
   saveAgain: false,
-  links: [],
+  items: new Map(),      // the folder's list: name to its state, element and links
 
   nextKey() { return this.keys.length ? this.keys.shift() : NoKey; },
 
@@ -61,6 +61,10 @@ const VeltorPage = {
   },
 
   waitForKey(milliseconds, wake) {
+    if (!document.body.dataset.ready) {
+      document.body.dataset.ready = 'yes';
+      performance.mark('veltor-ready');  // the first screen stands: how long loading took
+    }
     this.waker = wake;
     this.idle = true;
     this.runWhenIdle();
@@ -146,14 +150,25 @@ const VeltorPage = {
       .filter((name) => !name.startsWith('.') && Module.FS.isFile(Module.FS.stat(FolderPath + '/' + name).mode))
       .sort();
   },
+  // After the program wrote a file: the links and the store follow in a task of
+  // their own, so keys already typed go on at once.
   folderChanged() {
-    const state = this.folderNames().map((name) => {
+    if (this.folderPending) return;
+    this.folderPending = true;
+    setTimeout(() => {
+      this.folderPending = false;
+      this.refreshFolder();
+    }, 0);
+  },
+  refreshFolder() {
+    const states = new Map(this.folderNames().map((name) => {
       const stat = Module.FS.stat(FolderPath + '/' + name);
-      return name + ':' + stat.size + ':' + stat.mtime.getTime();
-    }).join('/');
+      return [name, stat.size + ':' + stat.mtime.getTime()];
+    }));
+    const state = [...states].join('/');
     if (state === this.shownFolder) return;
     this.shownFolder = state;
-    this.showLinks();
+    this.showLinks(states);
     this.save();
   },
   save() {
@@ -173,28 +188,35 @@ const VeltorPage = {
       document.body.dataset.saved = 'yes';
     });
   },
-  showLinks() {
-    for (const url of this.links) URL.revokeObjectURL(url);
-    this.links = [];
+  // One list item a file; a file unchanged keeps its item and its links.
+  showLinks(states) {
     const list = $('files');
-    list.textContent = '';
-    for (const name of this.folderNames()) {
+    const items = new Map();
+    for (const [name, state] of states) {
+      const old = this.items.get(name);
+      if (old && old.state === state) {
+        items.set(name, old);
+        this.items.delete(name);
+        continue;
+      }
       const bytes = Module.FS.readFile(FolderPath + '/' + name);
       const blob = new Blob([bytes], { type: 'application/octet-stream' });
-      const item = document.createElement('li');
-      item.append(this.link(name, blob), ' ');
+      const item = { state, element: document.createElement('li'), urls: [] };
       const size = document.createElement('span');
       size.className = 'size';
       size.textContent = bytes.length + ' bytes';
-      item.append(size);
+      item.element.append(this.link(item, name, blob), ' ', size);
       if (/\.BMP$/i.test(name)) this.addPngLink(item, name, blob);
-      list.append(item);
+      items.set(name, item);
     }
+    for (const gone of this.items.values()) for (const url of gone.urls) URL.revokeObjectURL(url);
+    this.items = items;
+    list.replaceChildren(...[...items.values()].map((item) => item.element));
   },
-  link(name, blob) {
+  link(item, name, blob) {
     const anchor = document.createElement('a');
     const url = URL.createObjectURL(blob);
-    this.links.push(url);
+    item.urls.push(url);
     anchor.href = url;
     anchor.download = name;
     anchor.textContent = name;
@@ -209,11 +231,11 @@ const VeltorPage = {
       canvas.height = bitmap.height;
       canvas.getContext('2d').drawImage(bitmap, 0, 0);
       const png = await new Promise((done) => canvas.toBlob(done, 'image/png'));
-      if (!png || !item.isConnected) return;
-      const anchor = this.link(name.replace(/\.BMP$/i, '.png'), png);
+      if (!png || this.items.get(name) !== item) return;
+      const anchor = this.link(item, name.replace(/\.BMP$/i, '.png'), png);
       anchor.textContent = 'PNG';
       anchor.className = 'png';
-      item.append(' ', anchor);
+      item.element.append(' ', anchor);
     } catch (error) {
       // not a picture the browser reads
     }
@@ -241,7 +263,7 @@ const VeltorPage = {
         this.notice('Not added: ' + error);
       }
     }
-    this.folderChanged();
+    this.refreshFolder();
   },
   putStartUpFiles() {
     this.changeFolder(() => {
@@ -366,6 +388,13 @@ document.addEventListener('drop', (event) => {
 var Module = {
   preRun: [() => {
     const FS = Module.FS;
+    // A file written row by row grows by doubling: MEMFS's own steps of an eighth
+    // past a megabyte copy a large picture over and over.
+    const MEMFS = FS.filesystems.MEMFS, expand = MEMFS.expandFileStorage;
+    MEMFS.expandFileStorage = (node, capacity) => {
+      const had = node.contents ? node.contents.length : 0;
+      expand.call(MEMFS, node, capacity > had ? Math.max(capacity, 2 * had) : capacity);
+    };
     FS.mkdir(FolderPath);
     FS.mount(FS.filesystems.IDBFS, {}, FolderPath);
     Module.addRunDependency('folder');
