@@ -1,6 +1,4 @@
-// The page in a real browser: Debian's chromium-headless-shell driven by
-// puppeteer-core, the site served from a folder by a small server of our own.
-// What the page shows and writes is checked against the scripted binary run on
+// The page in a real browser (page_support.js). What the page shows and writes is checked against the scripted binary run on
 // the same start-up files and keys.
 //
 //   node page_tests.js TEST SITE VELTOR READ-WINDOW-SCREEN SCRIPTED-COLORS DEPTHMAP-SCRIPT
@@ -8,43 +6,14 @@
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+const { serve, openBrowser, keys } = require('./page_support.js');
 
 const [testName, site, veltor, reader, colorsTool, depthmapScript] = process.argv.slice(2);
-const Browser = process.env.VELTOR_BROWSER || '/usr/bin/chromium-headless-shell';
 const WaitMs = 20000;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-page-'));
 const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
-
-// --- the site and the browser ---
-
-const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-function serve(folder) {
-  const server = http.createServer((request, answer) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(folder, name.endsWith('/') ? name + 'index.html' : name);
-    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      answer.writeHead(404);
-      return answer.end();
-    }
-    answer.writeHead(200, { 'Content-Type': Types[path.extname(file)] || 'application/octet-stream' });
-    answer.end(fs.readFileSync(file));
-  });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
-}
-
-async function openBrowser() {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({
-    executablePath: Browser, headless: 'shell', args, userDataDir: path.join(work, 'profile'),
-    defaultViewport: { width: 1400, height: 1000 },
-  });
-}
 
 // --- the scripted binary on the same files ---
 
@@ -135,14 +104,6 @@ function untilCanvasSize(page, width, height) {
 }
 async function untilSaved(page) {
   await page.waitForFunction(() => document.body.dataset.saved === 'yes', { timeout: WaitMs });
-}
-
-// Keys as the page takes them: characters typed, named keys pressed.
-async function keys(page, ...sequence) {
-  for (const key of sequence) {
-    if (key.length === 1) await page.keyboard.type(key);
-    else await page.keyboard.press(key);
-  }
 }
 
 async function folderFile(page, name) {
@@ -360,7 +321,7 @@ async function main() {
     process.exit(2);
   }
   const server = await serve(path.resolve(site));
-  const browser = await openBrowser();
+  const browser = await openBrowser(path.join(work, 'profile'));
   try {
     await test(browser, server);
     console.log('PASS ' + testName);

@@ -1,0 +1,46 @@
+// What the page's tests and benchmark share: the site served from a folder by a
+// small server of our own, and Debian's chromium-headless-shell driven by
+// puppeteer-core (never a browser it downloads).
+'use strict';
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const Browser = process.env.VELTOR_BROWSER || '/usr/bin/chromium-headless-shell';
+const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+
+function serve(folder) {
+  const server = http.createServer((request, answer) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(folder, name.endsWith('/') ? name + 'index.html' : name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      answer.writeHead(404);
+      return answer.end();
+    }
+    answer.writeHead(200, { 'Content-Type': Types[path.extname(file)] || 'application/octet-stream' });
+    answer.end(fs.readFileSync(file));
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+// A browser with a fresh profile in the folder given.
+async function openBrowser(profile) {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: Browser, headless: 'shell', args, userDataDir: profile,
+    defaultViewport: { width: 1400, height: 1000 },
+  });
+}
+
+// Keys as the page takes them: characters typed, named keys pressed.
+async function keys(page, ...sequence) {
+  for (const key of sequence) {
+    if (key.length === 1) await page.keyboard.type(key);
+    else await page.keyboard.press(key);
+  }
+}
+
+module.exports = { serve, openBrowser, keys };
