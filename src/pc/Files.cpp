@@ -13,14 +13,19 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
+#include "pc/Device.h"
 #include "pc/KeyDecoder.h"
 #include "pc/RunError.h"
 
 constexpr size_t FileBufferSize = 1 << 16;
+constexpr int FillsPerFramePoint = 4;  // a frame point every 256 KB read
 constexpr int PartialCapacity = 4;  // files being written at the same time
 constexpr char PartialSuffix[] = ".XXXXXX";
+constexpr int MaxLinkHops = 40;  // as the kernel counts before ELOOP
 
 // The temporary names of files being written, kept in fixed storage so that a
 // signal handler can remove them without allocating. Path is filled in place by
@@ -96,10 +101,14 @@ bool SameFile(std::string_view first, std::string_view second) {
 ByteFile ByteFile::OpenRead(std::string_view name) {
   ByteFile file;
   file.Path = ResolveName(name);
-  // Without O_NONBLOCK a named pipe would hold the open until a writer came.
+  // Opening a socket fails and opening a device may act on it: what is not a
+  // file is refused before it is opened.
+  struct stat info;
+  if (stat(file.Path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+    RefuseSpecialFile(file.Path);
+  // Without O_NONBLOCK a named pipe put in its place meanwhile would hold the open until a writer came.
   file.Fd = open(file.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (file.Fd < 0) RunError(ErrorFileNotFound, Describe(file.Path, std::strerror(errno)));
-  struct stat info;
   if (fstat(file.Fd, &info) != 0 || S_ISDIR(info.st_mode))
     RunError(ErrorFileNotFound, Describe(file.Path, "not a file"));
   if (!S_ISREG(info.st_mode)) RefuseSpecialFile(file.Path);
@@ -108,13 +117,34 @@ ByteFile ByteFile::OpenRead(std::string_view name) {
   return file;
 }
 
-// A symbolic link is written through, as opening it would: the file it names is
-// the one replaced, and the link stays.
+[[noreturn]] static void RefuseLinkLoop(const std::string& path) {
+  Refuse(path + " is a loop of symbolic links that leads to no file.");
+}
+
+static std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A symbolic link is written through, as opening it would: the file it leads to is
+// the one replaced, or made when the link dangles, and the link stays.
 static std::string WriteTarget(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char target[PATH_MAX];
-  return realpath(path.c_str(), target) ? std::string(target) : path;
+  std::string at = path;
+  for (int hop = 0; hop < MaxLinkHops; ++hop) {
+    struct stat info;
+    if (lstat(at.c_str(), &info) != 0) {
+      if (errno == ELOOP) RefuseLinkLoop(path);
+      return at;
+    }
+    if (!S_ISLNK(info.st_mode)) return at;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(at.c_str(), target, sizeof target);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) return at;
+    const std::string next(target, static_cast<size_t>(length));
+    at = next[0] == '/' || at.find('/') == std::string::npos ? next : FolderOf(at) + "/" + next;
+  }
+  RefuseLinkLoop(path);
 }
 
 static mode_t CurrentUmask() {
@@ -123,14 +153,36 @@ static mode_t CurrentUmask() {
   return mask;
 }
 
-// A replaced file keeps its permissions; a new one gets what the umask allows.
-static mode_t NewFileMode(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return 0666 & ~CurrentUmask();
-  if (S_ISDIR(info.st_mode)) RunError(ErrorDiskWrite, Describe(path, "is a folder"));
-  if (!S_ISREG(info.st_mode)) RefuseSpecialFile(path);
-  return info.st_mode & 07777;
+// No write bit at all is read-only for everyone: access() alone would let root
+// replace such a file without a word.
+static bool MayWrite(const std::string& path, mode_t mode, int how) {
+  return (mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) == 0;
 }
+
+[[noreturn]] static void FolderIsReadOnly(const std::string& path, const std::string& folder) {
+  RunError(ErrorDiskWrite, Describe(path, ("the folder " + folder + " is read-only").c_str()));
+}
+
+// What the file's name allows before anything is made: 0 for a new file (the umask
+// decides its mode), else the mode of the file it replaces, which it keeps.
+static mode_t CheckWritable(const std::string& path) {
+  struct stat info;
+  mode_t mode = 0;
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) RunError(ErrorDiskWrite, Describe(path, "is a folder"));
+    if (!S_ISREG(info.st_mode)) RefuseSpecialFile(path);
+    if (!MayWrite(path, info.st_mode, W_OK)) RunError(ErrorDiskWrite, Describe(path, "the file is read-only"));
+    mode = info.st_mode & 07777;
+  }
+  const std::string folder = FolderOf(path);
+  if (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && !MayWrite(folder, info.st_mode, W_OK | X_OK))
+    FolderIsReadOnly(path, folder);
+  return mode;
+}
+
+static bool NamedPartialsOnly;
+
+void UseNamedPartialFiles(bool named) { NamedPartialsOnly = named; }
 
 static int TakePartialSlot(const std::string& path) {
   const std::string slash = path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/') + 1);
@@ -139,11 +191,15 @@ static int TakePartialSlot(const std::string& path) {
   for (int slot = 0; slot < PartialCapacity; ++slot) {
     if (Partials[slot].InUse) continue;
     std::memcpy(Partials[slot].Path, temporary.c_str(), temporary.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    Partials[slot].InUse = 1;
     return slot;
   }
   RunError(ErrorDiskWrite, Describe(path, "too many files written at once"));
+}
+
+// From here on a fatal signal's handler removes the slot's name.
+static void MarkPartialSlot(int slot) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Partials[slot].InUse = 1;
 }
 
 static void ReleasePartialSlot(int slot) {
@@ -156,19 +212,39 @@ void RemovePartialFiles() {
     if (partial.InUse) unlink(partial.Path);
 }
 
+// A library that ends the program with exit() (Xlib, when its server goes away)
+// leaves no hidden name behind either.
+static const bool RemovedAtExit = std::atexit(RemovePartialFiles) == 0;
+
+[[noreturn]] static void CreateFailed(const std::string& path, int error) {
+  if (error == EACCES || error == EPERM || error == EROFS) FolderIsReadOnly(path, FolderOf(path));
+  RunError(ErrorDiskWrite, Describe(path, std::strerror(error)));
+}
+
+// Where the file system allows it the file has no name until it is complete, so
+// not even SIGKILL can leave part of it behind; elsewhere it has a hidden name
+// beside its own, removed by every stop that can run code.
 ByteFile ByteFile::Create(std::string_view name) {
   ByteFile file;
   file.Path = WriteTarget(ResolveName(name));
-  const mode_t mode = NewFileMode(file.Path);
+  const mode_t kept = CheckWritable(file.Path);
   file.Writing = true;
-  file.PartialSlot = TakePartialSlot(file.Path);
-  file.Fd = mkostemp(Partials[file.PartialSlot].Path, O_CLOEXEC);
-  if (file.Fd < 0) {
-    ReleasePartialSlot(file.PartialSlot);
-    file.PartialSlot = -1;
-    RunError(ErrorDiskWrite, Describe(file.Path, std::strerror(errno)));
+  file.Fd = NamedPartialsOnly ? -1 : open(FolderOf(file.Path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (file.Fd < 0 && (NamedPartialsOnly || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // mkostemp fills the slot's name in place, so from the moment the file exists the slot names it.
+    const int slot = TakePartialSlot(file.Path);
+    MarkPartialSlot(slot);
+    file.Fd = mkostemp(Partials[slot].Path, O_CLOEXEC);
+    if (file.Fd >= 0)
+      file.PartialSlot = slot;
+    else
+      ReleasePartialSlot(slot);
+    // mkostemp makes the file for its owner alone.
+    if (file.Fd >= 0 && !kept && fchmod(file.Fd, 0666 & ~CurrentUmask()) != 0)
+      RunError(ErrorDiskWrite, Describe(file.Path, std::strerror(errno)));
   }
-  if (fchmod(file.Fd, mode) != 0) RunError(ErrorDiskWrite, Describe(file.Path, std::strerror(errno)));
+  if (file.Fd < 0) CreateFailed(file.Path, errno);
+  if (kept && fchmod(file.Fd, kept) != 0) RunError(ErrorDiskWrite, Describe(file.Path, std::strerror(errno)));
   file.Buffer.resize(FileBufferSize);
   return file;
 }
@@ -181,7 +257,7 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
     Fd = other.Fd, Writing = other.Writing, PartialSlot = other.PartialSlot, Path = std::move(other.Path);
     Pos = other.Pos, Length = other.Length, Buffer = std::move(other.Buffer);
     ReadPos = other.ReadPos, ReadEnd = other.ReadEnd, BufferStart = other.BufferStart;
-    WriteCount = other.WriteCount, Owed = other.Owed;
+    WriteCount = other.WriteCount, FillsUnchecked = other.FillsUnchecked, Owed = other.Owed;
     other.Fd = -1, other.PartialSlot = -1;
   }
   return *this;
@@ -200,6 +276,11 @@ void ByteFile::Discard() {
 ByteFile::~ByteFile() { Discard(); }
 
 void ByteFile::Fill() {
+  // A long read (a colour map of gigabytes) answers a stop as drawing does.
+  if (++FillsUnchecked == FillsPerFramePoint) {
+    FillsUnchecked = 0;
+    PcFramePoint();
+  }
   BufferStart = Pos;
   ReadPos = ReadEnd = 0;
   ssize_t got;
@@ -268,6 +349,45 @@ void ByteFile::Seek(int64_t position) {
   Pos = position;
 }
 
+// Gives the unnamed file open as fd the name given; errno says why not.
+static bool LinkUnnamed(int fd, const char* name) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  return linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0;  // no /proc: only where privileged
+}
+
+// A name taken by nobody else, for the moment between linking and renaming.
+static void PickPartialName(char* path) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint64_t state = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(time(nullptr));
+  char* x = path + std::strlen(path) - (sizeof PartialSuffix - 2);
+  for (int i = 0; i < 6; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    x[i] = letters[(state >> 33) % (sizeof letters - 1)];
+  }
+}
+
+// The whole file takes its name: at once where the name is free, else by a rename
+// from a name of its own, which replaces the earlier file in one step.
+void ByteFile::LinkIntoPlace() {
+  if (LinkUnnamed(Fd, Path.c_str())) return;
+  if (errno != EEXIST) RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
+  const int slot = TakePartialSlot(Path);
+  char* partial = Partials[slot].Path;
+  for (int attempt = 0;; ++attempt) {
+    PickPartialName(partial);
+    if (LinkUnnamed(Fd, partial)) break;
+    if (errno != EEXIST || attempt == 100) RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
+  }
+  MarkPartialSlot(slot);
+  PartialSlot = slot;
+  if (rename(partial, Path.c_str()) != 0) RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
+  ReleasePartialSlot(slot);
+  PartialSlot = -1;
+}
+
 void ByteFile::Close() {
   if (Fd < 0) return;
   if (!Writing) {
@@ -278,9 +398,11 @@ void ByteFile::Close() {
   // On disk before it takes the name: a crash afterwards finds the old file or the new one.
   Flush();
   if (fsync(Fd) != 0 && errno != EINVAL) RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
+  if (PartialSlot < 0) LinkIntoPlace();
   const int fd = Fd;
   Fd = -1;
   if (::close(fd) != 0) RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
+  if (PartialSlot < 0) return;
   if (rename(Partials[PartialSlot].Path, Path.c_str()) != 0)
     RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
   ReleasePartialSlot(PartialSlot);

@@ -6,10 +6,12 @@
 // a failed write (or a file that cannot be created) 101. Only regular files are
 // read: a pipe or a device is refused at once instead of being waited on.
 //
-// A file being written is a temporary file beside its name, which takes the name
-// only when Close completes it. Any other end (a run-time error, a refusal, a
-// signal) removes the temporary, so the name holds either the previous file or a
-// whole new one, never part of one.
+// A file being written has no name (or, where the file system cannot do that, a
+// hidden one beside its own) and takes its name only when Close completes it. Any
+// other end (a run-time error, a refusal, a signal) leaves no trace of it, so the
+// name holds either the previous file or a whole new one, never part of one.
+// A name that may not be written (a read-only file or folder) is run-time error
+// 101 before anything is made.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +65,7 @@ class ByteFile {
   void Flush();
 
   void Discard();
+  void LinkIntoPlace();
 
   int Fd = -1;
   bool Writing = false;
@@ -74,7 +77,12 @@ class ByteFile {
   size_t ReadPos = 0, ReadEnd = 0;  // read buffer window
   int64_t BufferStart = 0;          // file offset of Buffer[0]
   size_t WriteCount = 0;            // bytes waiting in Buffer
+  int FillsUnchecked = 0;           // reads of the buffer since the last frame point
 };
+
+// For tests: every file written under a hidden name of its own, as on a file
+// system that has no unnamed files.
+void UseNamedPartialFiles(bool named);
 
 // Removes every file being written and not yet complete. Only unlink is called,
 // so a handler of a fatal signal may call it before the program dies.

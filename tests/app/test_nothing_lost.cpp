@@ -228,7 +228,7 @@ TEST_F(NothingLostTest, EveryFaultLeavesTheOldOutputOrAWholeNewOne) {
     const auto names = FolderEntries();
     BinaryOptions options;
     options.FileSize = c.FileSize, options.AddressSpace = c.AddressSpace;
-    options.Signal = c.Signal, options.SignalWhen = PartialFilePresent;  // the output is being written
+    options.Signal = c.Signal, options.SignalWhen = WritingInFolder;  // the output is being written
     BinaryEnd end = RunBinaryWith(c.Keys, options);
     ASSERT_FALSE(end.Hung) << "the program did not end";
     if (c.Signal && c.Signal != SIGPIPE)

@@ -48,25 +48,72 @@ static std::vector<uint8_t> Bytes(size_t count, uint8_t seed) {
   return bytes;
 }
 
-TEST_F(FilesTest, AWrittenFileTakesItsNameOnlyWhenComplete) {
+// Both ways of writing: a file with no name until it is whole, and a hidden name
+// beside its own where the file system has no unnamed files.
+class WriteWaysTest : public FilesTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    UseNamedPartialFiles(GetParam());
+  }
+  void TearDown() override {
+    UseNamedPartialFiles(false);
+    FilesTest::TearDown();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Files, WriteWaysTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
+
+TEST_P(WriteWaysTest, AWrittenFileTakesItsNameOnlyWhenComplete) {
   const std::vector<uint8_t> previous = {1, 2, 3}, written = Bytes(300000, 7);
-  WriteFileBytes("OUT.BMP", previous);
-  chmod("OUT.BMP", 0640);
-  ByteFile out = ByteFile::Create("out.bmp");
-  out.Write(written.data(), written.size());  // several buffers' worth is on disk by now
-  EXPECT_EQ(ReadFileBytes("OUT.BMP"), previous);
-  std::vector<std::string> during = FolderEntries();
-  ASSERT_EQ(during.size(), 2u);
-  EXPECT_EQ(during[0].rfind(".OUT.BMP.", 0), 0u) << during[0];
-  out.Close();
-  EXPECT_EQ(ReadFileBytes("OUT.BMP"), written);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"OUT.BMP"});
-  struct stat info;
-  ASSERT_EQ(stat("OUT.BMP", &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "replacing a file" : "a new name");
+    std::filesystem::remove("OUT.BMP");
+    if (existing) {
+      WriteFileBytes("OUT.BMP", previous);
+      chmod("OUT.BMP", 0640);
+    }
+    ByteFile out = ByteFile::Create(existing ? "out.bmp" : "OUT.BMP");  // an existing name in any case
+    out.Write(written.data(), written.size());  // several buffers' worth is on disk by now
+    if (existing) {
+      EXPECT_EQ(ReadFileBytes("OUT.BMP"), previous);
+    }
+    std::vector<std::string> during = FolderEntries();
+    if (GetParam()) {
+      ASSERT_EQ(during.size(), existing ? 2u : 1u);
+      EXPECT_EQ(during[0].rfind(".OUT.BMP.", 0), 0u) << during[0];
+    } else {
+      EXPECT_EQ(during, existing ? std::vector<std::string>{"OUT.BMP"} : std::vector<std::string>{});
+    }
+    out.Close();
+    EXPECT_EQ(ReadFileBytes("OUT.BMP"), written);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"OUT.BMP"});
+    struct stat info;
+    ASSERT_EQ(stat("OUT.BMP", &info), 0);
+    if (existing) {
+      EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+  }
 }
 
-TEST_F(FilesTest, EveryStopBeforeCloseLeavesWhatWasThere) {
+// A new file's mode is what the umask leaves of read and write for everyone.
+TEST_P(WriteWaysTest, ANewFileHasTheModeTheUmaskAllows) {
+  const mode_t saved = umask(0);
+  for (mode_t mask : {0077, 0002, 0022}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove("NEW.BMP");
+    umask(mask);
+    ByteFile out = ByteFile::Create("NEW.BMP");
+    out.Write("z", 1);
+    out.Close();
+    struct stat info;
+    ASSERT_EQ(stat("NEW.BMP", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+  }
+  umask(saved);
+}
+
+TEST_P(WriteWaysTest, EveryStopBeforeCloseLeavesWhatWasThere) {
   struct Case {
     const char* Name;
     bool Previous;

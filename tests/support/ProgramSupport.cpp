@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -68,7 +69,7 @@ BinaryEnd RunBinaryWith(const std::string& keys, const BinaryOptions& options) {
   auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
   if (options.Signal) {
     // Standard input stays open, so the program waits for a key meanwhile.
-    while (!options.SignalWhen() && !late()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!options.SignalWhen(child) && !late()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(child, options.Signal);
   }
   close(in[1]);
@@ -87,4 +88,17 @@ BinaryEnd RunBinaryWith(const std::string& keys, const BinaryOptions& options) {
   end.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   end.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return end;
+}
+
+bool WritingInFolder(pid_t process) {
+  const std::string folder = std::filesystem::current_path().string() + "/";
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (error || target.rfind(folder, 0) != 0) continue;
+    const std::string name = target.substr(folder.size());
+    const bool unnamed = name[0] == '#' && target.size() > 10 && target.compare(target.size() - 10, 10, " (deleted)") == 0;
+    if (unnamed || (name[0] == '.' && name.find('/') == std::string::npos)) return true;
+  }
+  return false;
 }

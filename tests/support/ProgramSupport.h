@@ -30,6 +30,10 @@ struct BinaryOptions {
   rlim_t FileSize = RLIM_INFINITY;
   rlim_t AddressSpace = RLIM_INFINITY;
   int Signal = 0;
-  std::function<bool()> SignalWhen;
+  std::function<bool(pid_t)> SignalWhen;  // given the program's process
 };
+
+// True while the process holds a file of the current folder that has no name yet
+// (or its hidden name beside the one it is to take): a file being written.
+bool WritingInFolder(pid_t process);
 BinaryEnd RunBinaryWith(const std::string& keys, const BinaryOptions& options);
