@@ -13,7 +13,7 @@ constexpr int LineFeed = 10;
 constexpr int LastBlank = 32;  // every code up to the space separates numbers
 constexpr int NoByte = -1;     // the end of the file
 constexpr int ChannelMax = 255;
-constexpr size_t TokenShown = 40;  // enough of a bad token to recognise it in a message
+constexpr size_t TokenShown = InputShown + 1;  // one more than a message shows, so it is seen to be cut
 // Longer than any number that fits 32 bits once its leading zeros are dropped,
 // so a token is never held longer than this, whatever the file holds.
 constexpr size_t TokenKept = 64;
@@ -167,7 +167,7 @@ void ReadColorMapFile(RgbEntry entries[256], bool read[256]) {
   std::string where = std::string(Settings.ColorMapName);
   std::string line = std::to_string(result.Line);
   if (result.Status == ColorMapStatus::NotANumber)
-    RunError(ErrorInvalidNumber, where + ": line " + line + ": invalid numeric format: \"" + result.Token + "\"");
+    RunError(ErrorInvalidNumber, where + ": line " + line + ": invalid numeric format: " + QuoteInput(result.Token));
   if (result.Status == ColorMapStatus::OutOfRange)
-    Refuse(where + ", line " + line + ": " + result.Token + " is not a colour value 0..255");
+    Refuse(where + ", line " + line + ": " + ShownInput(result.Token) + " is not a colour value 0..255");
 }

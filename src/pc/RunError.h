@@ -7,6 +7,7 @@
 // the program can hold; the checks come before any file is created or truncated.
 #pragma once
 #include <string>
+#include <string_view>
 
 struct ProgramStop {
   int Code;
@@ -23,6 +24,12 @@ constexpr int ErrorDiskRead = 100;
 constexpr int ErrorDiskWrite = 101;
 constexpr int ErrorInvalidNumber = 106;
 constexpr int ExitInputEnded = 3;
+
+// Input shown in a message, cut to its first 40 characters with "..." after them:
+// enough to recognise it, however long it is. QuoteInput puts it in double quotes.
+constexpr size_t InputShown = 40;
+std::string ShownInput(std::string_view input);
+std::string QuoteInput(std::string_view input);
 
 [[noreturn]] void RunError(int code, const std::string& detail);
 [[noreturn]] void QuietExit();

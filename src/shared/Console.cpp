@@ -169,7 +169,7 @@ static Number ReadNumber(bool (*parse)(std::string_view, Number&)) {
   std::string token;
   if (!ReadToken(token)) return 0;
   Number value;
-  if (!parse(token, value)) RunError(ErrorInvalidNumber, "invalid numeric format: \"" + token + "\"");
+  if (!parse(token, value)) RunError(ErrorInvalidNumber, "invalid numeric format: " + QuoteInput(token));
   return value;
 }
 

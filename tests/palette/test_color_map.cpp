@@ -215,12 +215,21 @@ TEST_F(ColorMapFileTest, ABadTokenStopsWithError106NamingTheLine) {
   ExpectMarkersFrom(0);
 }
 
+// A token is shown whole up to 40 characters; a longer one is cut there, with "...".
 TEST_F(ColorMapFileTest, AVeryLongBadTokenIsCutInTheMessage) {
-  WriteMap(std::string(5000, 'z') + " 1 2\r\n");
-  ProgramStop stop = StopOf([&] { ApplyColorMap(); });
-  EXPECT_EQ(stop.Code, ErrorInvalidNumber);
-  EXPECT_LT(stop.Message.size(), 200u);
-  EXPECT_NE(stop.Message.find("\"zzzz"), std::string::npos);
+  const std::string forty(40, 'z');
+  const struct {
+    std::string Token, Shown;
+  } cases[] = {{forty, forty}, {forty + "y", forty + "..."}, {std::string(5000, 'z'), forty + "..."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Token.size());
+    Start();
+    SetText(Settings.ColorMapName, "MAP1.MAP");
+    WriteMap(c.Token + " 1 2\r\n");
+    ProgramStop stop = StopOf([&] { ApplyColorMap(); });
+    EXPECT_EQ(stop.Code, ErrorInvalidNumber);
+    EXPECT_EQ(stop.Message, "Runtime error 106: MAP1.MAP: line 1: invalid numeric format: \"" + c.Shown + "\"");
+  }
 }
 
 TEST_F(ColorMapFileTest, ARefusalNamesTheNumberAsWritten) {
@@ -247,8 +256,7 @@ TEST_F(ColorMapFileTest, ARefusalNamesTheNumberAsWritten) {
 TEST_F(ColorMapFileTest, AVeryLongNumberIsRefusedAndCutInTheMessage) {
   WriteMap("1 2 " + std::string(5000, '9') + "\r\n");
   Refusal refusal = RefusalOf([&] { ApplyColorMap(); });
-  EXPECT_LT(refusal.Message.size(), 200u);
-  EXPECT_EQ(refusal.Message.rfind("MAP1.MAP, line 1: 9999", 0), 0u) << refusal.Message;
+  EXPECT_EQ(refusal.Message, "MAP1.MAP, line 1: " + std::string(40, '9') + "... is not a colour value 0..255");
   ExpectMarkersFrom(0);
 }
 

@@ -100,6 +100,22 @@ TEST_F(ConsoleInputTest, InputThatRunsOutStopsWithCodeThree) {
   EXPECT_FALSE(stop.Message.empty());
 }
 
+// However long the bad number typed, the message quotes its first 40 characters.
+TEST_F(ConsoleInputTest, ABadNumberIsQuotedUpToFortyCharacters) {
+  const std::string forty = "1x" + std::string(38, '7');
+  const struct {
+    std::string Typed, Quoted;
+  } cases[] = {{"1x", "\"1x\""}, {forty, "\"" + forty + "\""}, {forty + "8", "\"" + forty + "...\""},
+               {forty + std::string(60000, '9'), "\"" + forty + "...\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed.size());
+    HeadlessStart(c.Typed + "\r");
+    ProgramStop stop = StopOf([] { ReadInteger(); });
+    EXPECT_EQ(stop.Code, ErrorInvalidNumber);
+    EXPECT_EQ(stop.Message, "Runtime error 106: invalid numeric format: " + c.Quoted);
+  }
+}
+
 TEST_F(ConsoleInputTest, ReadLineEchoesAndCuts) {
   HeadlessStart("abcdefghijklmnop\r");
   EXPECT_EQ(ReadLine(12), "abcdefghijkl");
@@ -132,6 +148,25 @@ TEST_F(ConsoleInputTest, ReadLineKeepsTheEchoInStepWithTheLine) {
   HeadlessStart("ab\x07\bc\x1b[D\r");
   EXPECT_EQ(ReadLine(12), "ac");
   EXPECT_EQ(ScreenRow(1), "ac");
+}
+
+// A typed line holds 255 characters: keys past them are neither taken nor echoed,
+// and a backspace then takes off the 255th.
+TEST_F(ConsoleInputTest, ATypedLineTakesAtMost255Characters) {
+  const struct {
+    size_t Typed, Taken;
+  } cases[] = {{254, 254}, {255, 255}, {256, 255}, {400, 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    std::string typed;
+    for (size_t i = 0; i < c.Typed; ++i) typed += static_cast<char>('a' + i % 26);
+    HeadlessStart(typed + "\r" + typed + "\b\r");
+    EXPECT_EQ(ReadLine(1000), typed.substr(0, c.Taken));
+    std::string echoed;
+    for (const std::string& row : Transcript()) echoed += row;
+    EXPECT_EQ(echoed, typed.substr(0, c.Taken));
+    EXPECT_EQ(ReadLine(1000), typed.substr(0, c.Taken - 1));
+  }
 }
 
 TEST_F(ConsoleInputTest, ANumberIsFoundWhereverItStartsOnItsLine) {
