@@ -51,7 +51,8 @@ int HeadlessMain() {
   PcInstallDevice({.WaitForKeys = StandardInputKeys, .Delay = RealDelay, .Notice = PrintNotice});
   TsReset();
   ProgramEnd end = RunVeltor();
-  if (end.StartedUp) PrintTextScreen(stdout);
+  // The line first: printing the screen may wait on a full pipe, and a signal then ends the run at once.
   if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
+  if (end.StartedUp) PrintTextScreen(stdout);
   return end.Code;
 }

@@ -273,12 +273,14 @@ int WindowMain() {
   WindowInstallHooks();
   TsReset();
   ProgramEnd end = RunVeltor();
+  // Standard error has the line before the window waits for a key: a signal
+  // meanwhile ends the program at once.
+  if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
   WindowShowEnd(end);
   SpeakerClose();
   // The window is left to the end of the process: SDL wakes its own event wait by
   // sending the window an event on a second connection, and one still on its way
   // when the window is destroyed ends the program with an X error (exit code 1).
   // The server takes the window away with the connection.
-  if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
   return end.Code;
 }
