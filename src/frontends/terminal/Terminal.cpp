@@ -210,6 +210,7 @@ bool TerminalWaitForKeys() {
 
 void TerminalFramePoint() {
   StopOnSignal();
+  TakeTypedKeys();
   if (TakeResize()) Resized();
   if (Graphics.Open) PcPacedFrame(Pacing, nullptr, PresentPicture);
 }

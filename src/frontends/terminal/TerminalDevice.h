@@ -35,6 +35,8 @@ bool StartRawKeyboard();   // false when standard input is no terminal; pushes i
 void StartSignalWatch();   // the stop signals and SIGWINCH are only recorded
 bool TakeResize();         // a SIGWINCH came since the last call
 void StopOnSignal();       // ProgramStop{128 + signal} once a stopping signal was recorded
+// Keys typed during long drawing or reading join the queue now, so that Ctrl-C among them stops it.
+void TakeTypedKeys();
 // What ended a wait: what was waited for, or a change of the terminal that the
 // caller answers (by drawing anew) before it waits again.
 enum WaitEnd { WaitDone, WaitResized, WaitFailed };

@@ -137,6 +137,12 @@ WaitEnd WaitForKeys() {
   }
 }
 
+void TakeTypedKeys() {
+  pollfd watched = {STDIN_FILENO, POLLIN, 0};
+  if (PendingCount == PendingCapacity || poll(&watched, 1, 0) <= 0 || !(watched.revents & POLLIN)) return;
+  if (ReadTerminal()) QueueKeys(true);  // a hang-up is met at the next wait
+}
+
 AnswerRead ReadTerminalWithin(uint8_t* into, size_t room, int milliseconds) {
   Clock::time_point start = Clock::now();
   pollfd watched = {STDIN_FILENO, POLLIN, 0};
