@@ -3,8 +3,12 @@
 // ImageMagick reads, no input has changed, nothing half-written is left, and
 // the exit is the one the rules give. None of the runs may hang.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -43,6 +47,29 @@ void MakePipe(const char* name) {
   ASSERT_EQ(mkfifo(name, 0644), 0);
 }
 
+// A socket's entry stays in the folder after the socket is closed.
+void MakeSocket(const char* name) {
+  std::filesystem::remove(name);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+// The earlier output moved into a folder, and HIDDEN.BMP a link to it.
+void LinkOutputTo(const char* target) {
+  std::filesystem::create_directory("real");
+  std::filesystem::rename("HIDDEN.BMP", "real/OLD.BMP");
+  ASSERT_EQ(symlink(target, "HIDDEN.BMP"), 0);
+}
+
+void ExpectOutputStillLinkedTo(const char* target) {
+  std::error_code error;
+  EXPECT_EQ(std::filesystem::read_symlink("HIDDEN.BMP", error).string(), target);
+}
+
 // A picture whose pixel x, y is f(x, y), rows padded; rows[0] is the top row.
 std::vector<uint8_t> Picture(int width, int height, uint8_t (*f)(int, int)) {
   std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
@@ -58,13 +85,15 @@ std::string MapText(int lines) {
   return text;
 }
 
+std::vector<uint8_t> OldOutput() { return Picture(30, 20, [](int x, int y) { return uint8_t(x * y); }); }
+
 // The start-up files and an earlier output.
 void WriteStartFiles() {
   WriteFileBytes("PT1.BMP", Picture(8, 4, [](int x, int y) { return uint8_t(16 * y + x); }));
   WriteFileBytes("TORUS.BMP", Picture(16, 8, [](int x, int y) { return uint8_t(x > 4 && x < 12 && y > 2 ? 3 : 0); }));
   const std::string map = MapText(256);
   WriteFileBytes("KOR1.MAP", std::vector<uint8_t>(map.begin(), map.end()));
-  WriteFileBytes("HIDDEN.BMP", Picture(30, 20, [](int x, int y) { return uint8_t(x * y); }));
+  WriteFileBytes("HIDDEN.BMP", OldOutput());
 }
 
 bool PartialFilePresent() {
@@ -104,7 +133,7 @@ void ExpectCompleteOutput() {
   EXPECT_EQ(std::system("identify HIDDEN.BMP >/dev/null 2>&1"), 0) << "ImageMagick refuses the output";
 }
 
-enum class Output { Old, New, Pipe };
+enum class Output { Old, New, Pipe, Entry };  // Entry: not a file, and left as it was
 
 struct Case {
   const char* Name;
@@ -212,6 +241,34 @@ const Case Cases[] = {
        WriteFileBytes("TORUS.BMP", bytes);
      },
      "DI2\rxq", 0, "", Output::Old},
+    // 11: an output that may not be written is named as the cause before anything is made.
+    {"11 output read-only", [] { chmod("HIDDEN.BMP", 0444); }, "H2\r", 101,
+     "Runtime error 101: HIDDEN.BMP: the file is read-only", Output::Old},
+    {"11 folder read-only", [] { chmod(".", 0555); }, "H2\r", 101,
+     "Runtime error 101: HIDDEN.BMP: the folder . is read-only", Output::Old},
+    // 12: symbolic links named as the output.
+    {"12 output is a working link", [] { LinkOutputTo("real/OLD.BMP"); }, "H2\rxq", 0, "", Output::New, 0,
+     RLIM_INFINITY, RLIM_INFINITY, [] { ExpectOutputStillLinkedTo("real/OLD.BMP"); }},
+    {"12 output is a dangling link", [] { LinkOutputTo("real/NEW.BMP"); }, "H2\rxq", 0, "", Output::New, 0,
+     RLIM_INFINITY, RLIM_INFINITY,
+     [] {
+       ExpectOutputStillLinkedTo("real/NEW.BMP");
+       EXPECT_EQ(ReadFileBytes("real/OLD.BMP"), OldOutput()) << "the earlier output was touched";
+     }},
+    {"12 output is a loop of links",
+     [] {
+       std::filesystem::remove("HIDDEN.BMP");
+       ASSERT_EQ(symlink("HIDDEN.BMP", "HIDDEN.BMP"), 0);
+     },
+     "H2\r", 3, "HIDDEN.BMP is a loop of symbolic links", Output::Entry},
+    // 13: sockets and terminals are refused as pipes are, before they are opened.
+    {"13 depth map is a socket", [] { MakeSocket("TORUS.BMP"); }, "H", 3, "TORUS.BMP is not a regular file",
+     Output::Old},
+    {"13 colour map is a socket", [] { MakeSocket("KOR1.MAP"); }, "DC2\r", 3, "KOR1.MAP is not a regular file",
+     Output::Old},
+    {"13 depth map is the terminal", [] {}, "CI/dev/tty\rH", 3, "/dev/tty is not a regular file", Output::Old},
+    {"13 output is a socket", [] { MakeSocket("HIDDEN.BMP"); }, "H2\r", 3, "HIDDEN.BMP is not a regular file",
+     Output::Entry},
 };
 
 class NothingLostTest : public WorkFolderTest {};
@@ -219,6 +276,7 @@ class NothingLostTest : public WorkFolderTest {};
 TEST_F(NothingLostTest, EveryFaultLeavesTheOldOutputOrAWholeNewOne) {
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.Name);
+    chmod(".", 0700);  // a case may have made the folder read-only
     for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry);
     WriteStartFiles();
     const std::vector<uint8_t> old = ReadFileBytes("HIDDEN.BMP");
@@ -226,6 +284,9 @@ TEST_F(NothingLostTest, EveryFaultLeavesTheOldOutputOrAWholeNewOne) {
     if (c.AddressSpace != RLIM_INFINITY && UnderAddressSanitizer()) continue;  // its shadow needs more
     const auto inputs = Inputs();
     const auto names = FolderEntries();
+    struct stat entry {};
+    lstat("HIDDEN.BMP", &entry);
+    const mode_t entryType = entry.st_mode & S_IFMT;
     BinaryOptions options;
     options.FileSize = c.FileSize, options.AddressSpace = c.AddressSpace;
     options.Signal = c.Signal, options.SignalWhen = WritingInFolder;  // the output is being written
@@ -240,6 +301,11 @@ TEST_F(NothingLostTest, EveryFaultLeavesTheOldOutputOrAWholeNewOne) {
     EXPECT_EQ(Inputs(), inputs);
     EXPECT_EQ(FolderEntries(), names);  // nothing added, nothing removed
     struct stat info;
+    if (c.Expected == Output::Entry) {
+      ASSERT_EQ(lstat("HIDDEN.BMP", &info), 0) << "the output's entry is gone";
+      EXPECT_EQ(info.st_mode & S_IFMT, entryType);
+      continue;
+    }
     ASSERT_EQ(stat("HIDDEN.BMP", &info), 0);
     if (c.Expected == Output::Pipe) {
       EXPECT_TRUE(S_ISFIFO(info.st_mode));
@@ -250,6 +316,7 @@ TEST_F(NothingLostTest, EveryFaultLeavesTheOldOutputOrAWholeNewOne) {
       if (c.Check) c.Check();
     }
   }
+  chmod(".", 0700);
   for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry);
 }
 
@@ -317,6 +384,79 @@ TEST_F(NothingLostTest, ColourMapFailuresInTheEnginesLoopKeepTheFinishedPicture)
     EXPECT_NE(end.Err.find(c.Noted), std::string::npos) << end.Err;
     EXPECT_EQ(ReadFileBytes("HIDDEN.BMP"), reference);
     EXPECT_FALSE(PartialFilePresent());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The standard files G writes keep their earlier selves when they may not be written.
+TEST_F(NothingLostTest, StandardFilesThatMayNotBeWrittenAreNamedAndKept) {
+  const struct {
+    const char* Keys;
+    const char* Name;
+  } outputs[] = {{"GI2\rT\rq", "VELTOR.BMP"}, {"GP2\rq", "PTVELTOR.BMP"}, {"GC2\rq", "VELTOR.MAP"}};
+  const struct {
+    const char* Cause;
+    mode_t FileMode, FolderMode;
+  } causes[] = {{"the file is read-only", 0444, 0700}, {"the folder . is read-only", 0644, 0555}};
+  for (const auto& output : outputs)
+    for (const auto& cause : causes) {
+      SCOPED_TRACE(std::string(output.Name) + ": " + cause.Cause);
+      chmod(".", 0700);
+      for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry);
+      WriteStartFiles();
+      const std::vector<uint8_t> old = {'o', 'l', 'd'};
+      WriteFileBytes(output.Name, old);
+      chmod(output.Name, cause.FileMode);
+      chmod(".", cause.FolderMode);
+      const auto names = FolderEntries();
+      BinaryEnd end = RunBinary(output.Keys);
+      EXPECT_EQ(end.Code, 101) << end.Err;
+      EXPECT_NE(end.Err.find("Runtime error 101: " + std::string(output.Name) + ": " + cause.Cause), std::string::npos)
+          << end.Err;
+      EXPECT_EQ(ReadFileBytes(output.Name), old);
+      EXPECT_EQ(FolderEntries(), names);
+    }
+  chmod(".", 0700);
+}
+
+// SIGKILL cannot be caught: at ten moments while H writes a picture of 1280 x 1024,
+// the folder holds the earlier output or the whole new one, and nothing else.
+TEST_F(NothingLostTest, SigkillWhileWritingLeavesNothingBehind) {
+  using Clock = std::chrono::steady_clock;
+  WriteStartFiles();
+  const std::vector<uint8_t> old = ReadFileBytes("HIDDEN.BMP");
+  const auto names = FolderEntries();
+  // How long the output is open in one run, ended by SIGKILL once it is written.
+  Clock::time_point opened, closed;
+  BinaryOptions probe;
+  probe.Signal = SIGKILL;
+  probe.SignalWhen = [&](pid_t child) {
+    const bool writing = WritingInFolder(child);
+    if (writing && opened == Clock::time_point()) opened = Clock::now();
+    if (!writing && opened != Clock::time_point() && ReadFileBytes("HIDDEN.BMP") != old) closed = Clock::now();
+    return closed != Clock::time_point();
+  };
+  ASSERT_FALSE(RunBinaryWith("H6\rx", probe).Hung);
+  ASSERT_NE(closed, Clock::time_point()) << "the output was never written";
+  const auto span = closed - opened;
+  for (int moment = 0; moment < 10; ++moment) {
+    SCOPED_TRACE(moment);
+    WriteFileBytes("HIDDEN.BMP", old);
+    Clock::time_point seen;
+    BinaryOptions options;
+    options.Signal = SIGKILL;
+    options.SignalWhen = [&](pid_t child) {
+      if (seen == Clock::time_point() && WritingInFolder(child)) seen = Clock::now();
+      return seen != Clock::time_point() && Clock::now() - seen >= span * moment / 10;
+    };
+    BinaryEnd end = RunBinaryWith("H6\rx", options);
+    ASSERT_FALSE(end.Hung);
+    EXPECT_EQ(end.Signal, SIGKILL);
+    EXPECT_EQ(FolderEntries(), names);
+    if (ReadFileBytes("HIDDEN.BMP") != old) ExpectCompleteOutput();
   }
 }
 
