@@ -33,6 +33,7 @@
 #include "pc/Device.h"
 #include "pc/Files.h"
 #include "pc/GraphicsKernel.h"
+#include "views/Views.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -16,6 +16,7 @@
 #include "graphics/Graphics.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/RunError.h"
+#include "views/Views.h"
 
 constexpr int AlternateRows = 64;
 

@@ -13,6 +13,7 @@
 #include "palette/Palette.h"
 #include "pc/Device.h"
 #include "pc/TextScreen.h"
+#include "views/Views.h"
 
 constexpr int TitleColor = 9;
 constexpr int KeyColor = 11;

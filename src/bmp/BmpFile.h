@@ -59,8 +59,3 @@ struct StoredRowCount {
 StoredRowCount CountStoredRows(const ByteFile& file, const BitmapHeader& header);
 // True where an uncompressed file holds some bytes but fewer than a row.
 bool OnlyPartialRowLeft(const ByteFile& file, const BitmapInfoHeader& info);
-
-// Draws a BMP file on a newly opened graphics screen; the screen stays open.
-void ShowPicture(const char* name);
-// The I key's report on a BMP file's headers and palette, on the text screen.
-void ShowFileInfo(const char* name);

@@ -29,6 +29,7 @@
 #include "pc/Files.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/RunError.h"
+#include "views/Views.h"
 
 constexpr int MaxRepeat = 511;
 constexpr int LinkFirst = -MaxRepeat;                   // left of the leftmost tile

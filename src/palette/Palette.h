@@ -13,7 +13,5 @@ void RandomizePalette(uint16_t degree);
 // the loop goes on with the palette as it was.
 enum class MapFailure { Stops, Noted };
 void PaletteChoiceLoop(MapFailure mapFailure = MapFailure::Stops);
-void ShowColorMap();
-void ListColorMap();
 // The palette in force as the last palette key made it: "all black" before any.
 const char* PaletteChoiceName();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GenerateFixture.h"
-#include "bmp/FileInfoRun.h"
+#include "views/FileInfoRun.h"
 #include "generate/Generate.h"
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"

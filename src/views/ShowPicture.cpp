@@ -10,6 +10,7 @@
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/RunError.h"
+#include "views/Views.h"
 
 // What the display cannot hold is refused before the video-mode question, so the
 // user is not asked for a screen that would show nothing.

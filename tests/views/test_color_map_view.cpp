@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "PaletteFixture.h"
+#include "palette/PaletteFixture.h"
 #include "palette/Palette.h"
 #include "pc/RunError.h"
+#include "views/Views.h"
 #include "pc/TextScreen.h"
 
 namespace {

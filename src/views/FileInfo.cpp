@@ -13,6 +13,7 @@
 #include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "pc/TextScreen.h"
+#include "views/Views.h"
 
 constexpr int RuleLength = 76;
 constexpr int ColorCountWidth = 3;

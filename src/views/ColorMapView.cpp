@@ -10,6 +10,7 @@
 #include "palette/Palette.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/TextScreen.h"
+#include "views/Views.h"
 
 constexpr int GridCells = 16;     // cells per row and per column of the grid
 constexpr int LabelStep = 8;      // one 8 x 8 text line below the other

@@ -7,6 +7,7 @@
 #include "bmp/BmpFile.h"
 #include "frontends/headless/Headless.h"
 #include "support/TestSupport.h"
+#include "views/Views.h"
 
 struct ReportRun {
   std::vector<std::string> Header;   // what stood written at the first key

@@ -14,6 +14,7 @@
 #include "pc/GraphicsKernel.h"
 #include "pc/RunError.h"
 #include "frontends/headless/Headless.h"
+#include "views/Views.h"
 #include "support/TestSupport.h"
 
 namespace {
