@@ -39,14 +39,14 @@ static void WriteInput(const uint8_t* data, size_t size) {
 // The engine's way: two readers of one file side by side, the first rewound to
 // its pixel data whenever it reaches the end, as a pattern file is.
 static void ReadAlternately(const char* path) {
-  ByteFile first = ByteFile::OpenRead(path);
-  ByteFile second = ByteFile::OpenRead(path);
+  RowSource first{ByteFile::OpenRead(path)};
+  RowSource second{ByteFile::OpenRead(path)};
   BitmapHeader header;
-  ReadBitmapHeaders(first, header);
-  first.Seek(header.File.bfOffBits);
-  second.Seek(header.File.bfOffBits);
+  ReadBitmapHeaders(first.File, header);
+  first.File.Seek(header.File.bfOffBits);
+  second.File.Seek(header.File.bfOffBits);
   for (int row = 0; row < AlternateRows; ++row) {
-    if (first.AtEnd()) first.Seek(header.File.bfOffBits);
+    if (first.AtEnd()) first.File.Seek(header.File.bfOffBits);
     ReadPixelRow(first, header.Info);
     if (!second.AtEnd()) ReadPixelRow(second, header.Info);
   }

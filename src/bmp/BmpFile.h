@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bmp/RowSource.h"
 #include "pc/Files.h"
 #include "shared/BitmapHeader.h"
 
@@ -31,7 +32,7 @@ void WritePixelRow(ByteFile& file, int width);
 void WritePaletteBlock(ByteFile& file, int count);
 
 // The next stored row of an 8-bit file into RowBuffer, uncompressed or RLE8.
-void ReadPixelRow(ByteFile& file, BitmapInfoHeader info);
+void ReadPixelRow(RowSource& source, BitmapInfoHeader info);
 // The data model's limits on a header, tested here and nowhere else: at most 8
 // bits a pixel (the 256-entry tables), rows of 0..2048 pixels (RowBuffer), a
 // compression that fits 16 bits. The Check routines refuse, naming the file.

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/Files.h"
+#include "bmp/RowSource.h"
 #include "pc/RunError.h"
 #include "shared/Globals.h"
 

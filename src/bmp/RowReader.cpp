@@ -1,6 +1,6 @@
 // The pixel row reader: one stored row of an 8-bit file into RowBuffer per call.
 // Uncompressed rows are biWidth bytes and their pad; RLE8 rows go through the
-// decoder of Rle8.h, whose owed rows stay with the open file.
+// decoder of Rle8.h, whose owed rows stay with the source they come from.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -33,13 +33,13 @@ static void ReadUncompressedRow(ByteFile& file, int32_t width) {
   file.Seek(file.Position() + (PaddedRowSize(width) - width));
 }
 
-void ReadPixelRow(ByteFile& file, BitmapInfoHeader info) {
-  CheckRowLayout(info, file.Name());
+void ReadPixelRow(RowSource& source, BitmapInfoHeader info) {
+  CheckRowLayout(info, source.Name());
   auto compression = static_cast<int16_t>(info.biCompression);
   if (compression == Uncompressed)
-    ReadUncompressedRow(file, info.biWidth);
+    ReadUncompressedRow(source.File, info.biWidth);
   else if (compression == Rle8)
-    DecodeRle8Row(file, info.biWidth);
+    DecodeRle8Row(source, info.biWidth);
   else
     QuietExit();
 }

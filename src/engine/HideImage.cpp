@@ -176,14 +176,14 @@ static void CheckPatternRows(const char* patternName, const BitmapHeader& header
   uint8_t savedRow[RowBufferSize];
   std::memcpy(savedRow, RowBuffer, sizeof savedRow);
   const RlePairRecord savedPair = RlePair;
-  ByteFile file = ByteFile::OpenRead(patternName);
-  file.Seek(header.File.bfOffBits);
+  RowSource pattern{ByteFile::OpenRead(patternName)};
+  pattern.File.Seek(header.File.bfOffBits);
   try {
-    for (int row = 0; row < rows && !file.AtEnd(); ++row) ReadPixelRow(file, header.Info);
+    for (int row = 0; row < rows && !pattern.AtEnd(); ++row) ReadPixelRow(pattern, header.Info);
   } catch (const ProgramStop& stop) {
     if (stop.Code != ErrorDiskRead) throw;
   }
-  file.Close();
+  pattern.File.Close();
   RlePair = savedPair;
   std::memcpy(RowBuffer, savedRow, sizeof savedRow);
 }
@@ -386,10 +386,11 @@ static void SweepRow() {
 // The finished row over the depth map; only the part on the screen is handed over.
 static void DrawRow(int y) { GkPutPixelRow(y, RowBuffer, RowWidth); }
 
-static void BuildRow(ByteFile& depth, ByteFile& pattern, ByteFile& output, int y) {
+static void BuildRow(RowSource& depth, RowSource& pattern, ByteFile& output, int y) {
   // A pattern shorter than the picture starts again from its first stored row;
   // bytes after its last row too few for another are passed over.
-  if (pattern.AtEnd() || OnlyPartialRowLeft(pattern, PatternHeader.Info)) pattern.Seek(PatternHeader.File.bfOffBits);
+  if (pattern.AtEnd() || OnlyPartialRowLeft(pattern.File, PatternHeader.Info))
+    pattern.File.Seek(PatternHeader.File.bfOffBits);
   ReadPixelRow(pattern, PatternHeader.Info);
   TilePattern();
   ReadPixelRow(depth, ImageHeader.Info);
@@ -436,34 +437,34 @@ static void FinishOutput(ByteFile& output, const char* outputName) {
 void HideImage(const char* inputName, const char* patternName, const char* outputName) {
   CheckRequest(inputName, patternName, outputName);
   ShowPicture(inputName);
-  ByteFile depth = ByteFile::OpenRead(inputName);
-  ByteFile pattern = ByteFile::OpenRead(patternName);
+  RowSource depth{ByteFile::OpenRead(inputName)};
+  RowSource pattern{ByteFile::OpenRead(patternName)};
   BitmapHeader depthHeader, patternHeader;
-  ReadBitmapHeaders(depth, depthHeader);
-  ReadBitmapHeaders(pattern, patternHeader);
+  ReadBitmapHeaders(depth.File, depthHeader);
+  ReadBitmapHeaders(pattern.File, patternHeader);
   // Checked again on the headers the rows are read with, before the output exists.
   CheckDepthMap(inputName, depthHeader);
   CheckBitmap(patternName, patternHeader);
   const int rows = depthHeader.Info.biHeight;
-  CheckDataOffset(depth, depthHeader, rows);
-  CheckDepthRows(depth, depthHeader);
-  CheckPatternData(pattern, patternHeader, rows);
+  CheckDataOffset(depth.File, depthHeader, rows);
+  CheckDepthRows(depth.File, depthHeader);
+  CheckPatternData(pattern.File, patternHeader, rows);
   CheckPatternRows(patternName, patternHeader, rows);
   ImageHeader = depthHeader;
   PatternHeader = patternHeader;
   StartEngine();
-  ReadFilePalette(pattern, PaletteCount);  // a pattern short of its palette stops here, before the output exists
+  ReadFilePalette(pattern.File, PaletteCount);  // a pattern short of its palette stops here, before the output exists
 
   ByteFile output = ByteFile::Create(outputName);
   const BitmapHeader outputHeader = OutputHeader();
   WriteBitmapHeaders(output, outputHeader);
-  depth.Seek(ImageHeader.File.bfOffBits);
-  pattern.Seek(PatternHeader.File.bfOffBits);
+  depth.File.Seek(ImageHeader.File.bfOffBits);
+  pattern.File.Seek(PatternHeader.File.bfOffBits);
   output.Seek(outputHeader.File.bfOffBits);
   for (int y = RowCount - 1; y >= 0; --y) BuildRow(depth, pattern, output, y);
   ReachSize(output, outputHeader.File.bfSize);
-  depth.Close();
-  pattern.Close();
+  depth.File.Close();
+  pattern.File.Close();
 
   DrawMarkers();
   PaletteChoiceLoop(MapFailure::Noted);  // the picture is done: a bad colour map must not cost it

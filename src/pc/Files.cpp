@@ -257,7 +257,7 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
     Fd = other.Fd, Writing = other.Writing, PartialSlot = other.PartialSlot, Path = std::move(other.Path);
     Pos = other.Pos, Length = other.Length, Buffer = std::move(other.Buffer);
     ReadPos = other.ReadPos, ReadEnd = other.ReadEnd, BufferStart = other.BufferStart;
-    WriteCount = other.WriteCount, FillsUnchecked = other.FillsUnchecked, Owed = other.Owed;
+    WriteCount = other.WriteCount, FillsUnchecked = other.FillsUnchecked;
     other.Fd = -1, other.PartialSlot = -1;
   }
   return *this;

@@ -19,14 +19,6 @@
 #include <string_view>
 #include <vector>
 
-// Rows a row decoder still owes from a file, valid only while the file stands at
-// Position (an RLE8 delta that moved up hands them out on the next calls).
-struct OwedRows {
-  int64_t Position = -1;
-  int ZeroRows = 0;  // whole rows of 0 still to hand out
-  int Column = 0;    // where the row after them resumes; pixels before it are 0
-};
-
 class ByteFile {
  public:
   static ByteFile OpenRead(std::string_view name);
@@ -55,8 +47,6 @@ class ByteFile {
   bool AtEnd() const { return Pos >= Length; }
   void Close();  // a written file is flushed to disk and takes its name; a failure is 101
   const std::string& Name() const { return Path; }
-
-  OwedRows Owed;  // kept with the open file, so it ends with it
 
  private:
   ByteFile() = default;

@@ -30,7 +30,8 @@ static void DrawRow(int16_t y, int32_t width) {
 }
 
 void ShowPicture(const char* name) {
-  ByteFile file = ByteFile::OpenRead(name);
+  RowSource picture{ByteFile::OpenRead(name)};
+  ByteFile& file = picture.File;
   ReadBitmapHeaders(file, ImageHeader);
   CheckPicture(ImageHeader, name);
   ReadFilePalette(file, PaletteEntryCount(ImageHeader));
@@ -46,7 +47,7 @@ void ShowPicture(const char* name) {
     // Bytes after the picture's rows that make no whole row are padding some
     // writers add; inside the picture they mean the file was cut short.
     if (row >= info.biHeight && OnlyPartialRowLeft(file, info)) break;
-    ReadPixelRow(file, info);
+    ReadPixelRow(picture, info);
     DrawRow(y, info.biWidth);
     y = static_cast<int16_t>(y - 1);
     PcFramePoint();

@@ -131,7 +131,7 @@ TEST_P(RowReaderCases, FillsRowBufferAndMovesToTheNextRow) {
     }
   } else {
     WriteFileBytes(DataName, c.Data);
-    ByteFile file = ByteFile::OpenRead(DataName);
+    RowSource file{ByteFile::OpenRead(DataName)};
     for (size_t call = 0; call < c.Calls.size(); ++call) {
       SCOPED_TRACE("call " + std::to_string(call + 1));
       ReadPixelRow(file, Info(c.Compression, c.Width));
@@ -196,7 +196,7 @@ class RowReaderFailures : public RowReaderTest, public ::testing::WithParamInter
 TEST_P(RowReaderFailures, StopOrRefuseAsTheRulesSay) {
   const FailCase& c = GetParam();
   WriteFileBytes(DataName, c.Data);
-  ByteFile file = ByteFile::OpenRead(DataName);
+  RowSource file{ByteFile::OpenRead(DataName)};
   try {
     ReadPixelRow(file, Info(c.Compression, c.Width));
     ADD_FAILURE() << "the row was read";
@@ -230,7 +230,7 @@ TEST_F(RowReaderTest, UncompressedRowsReadTheWidthAndSkipThePad) {
       data.insert(data.end(), static_cast<size_t>(pad), 0xAA);
     }
     WriteFileBytes(DataName, data);
-    ByteFile file = ByteFile::OpenRead(DataName);
+    RowSource file{ByteFile::OpenRead(DataName)};
     for (int r = 0; r < Rows; ++r) {
       ReadPixelRow(file, Info(Uncompressed, width));
       std::vector<uint8_t> expected;
@@ -244,7 +244,7 @@ TEST_F(RowReaderTest, UncompressedRowsReadTheWidthAndSkipThePad) {
 
 TEST_F(RowReaderTest, Rle8RowMayFillTheWholeBuffer) {
   WriteFileBytes(DataName, Repeat({0xFF, 0x01}, 8, {0x08, 0x02, 0x00, 0x00}));
-  ByteFile file = ByteFile::OpenRead(DataName);
+  RowSource file{ByteFile::OpenRead(DataName)};
   ReadPixelRow(file, Info(Rle8, 2048));
   EXPECT_EQ(RowBuffer[0], 1);
   EXPECT_EQ(RowBuffer[2039], 1);
@@ -259,11 +259,11 @@ TEST_F(RowReaderTest, KeptPairCarriesOverToTheNextFile) {
   WriteFileBytes("A.BMP", {0x02, 0x05});
   WriteFileBytes("B.BMP", {});
   {
-    ByteFile first = ByteFile::OpenRead("A.BMP");
+    RowSource first{ByteFile::OpenRead("A.BMP")};
     ReadPixelRow(first, Info(Rle8, 2));
   }
   std::memset(RowBuffer, Kept, sizeof RowBuffer);
-  ByteFile second = ByteFile::OpenRead("B.BMP");
+  RowSource second{ByteFile::OpenRead("B.BMP")};
   ReadPixelRow(second, Info(Rle8, 4));
   EXPECT_EQ(RowPrefix(3), (std::vector<uint8_t>{5, 5, Kept}));
   EXPECT_EQ(RlePair.Count, 2);
@@ -277,8 +277,8 @@ const std::vector<uint8_t> DeltaRows = {0x01, 0x05, 0x00, 0x02, 0x00, 0x02, 0x01
 TEST_F(RowReaderTest, OwedRowsStayWithTheirFileWhenTwoFilesAlternate) {
   WriteFileBytes("DEPTH.BMP", DeltaRows);
   WriteFileBytes("PATTERN.BMP", {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0});
-  ByteFile depth = ByteFile::OpenRead("DEPTH.BMP");
-  ByteFile pattern = ByteFile::OpenRead("PATTERN.BMP");
+  RowSource depth{ByteFile::OpenRead("DEPTH.BMP")};
+  RowSource pattern{ByteFile::OpenRead("PATTERN.BMP")};
   const std::vector<std::vector<uint8_t>> depthRows = {{5, 0}, {0, 0}, {0, 6}};
   const std::vector<std::vector<uint8_t>> patternRows = {{1, 2}, {3, 4}, {5, 6}};
   for (size_t r = 0; r < 3; ++r) {
@@ -292,15 +292,15 @@ TEST_F(RowReaderTest, OwedRowsStayWithTheirFileWhenTwoFilesAlternate) {
 
 TEST_F(RowReaderTest, OwedRowsAreForgottenWhenTheFileMovesOrIsOpenedAgain) {
   WriteFileBytes("DEPTH.BMP", DeltaRows);
-  ByteFile depth = ByteFile::OpenRead("DEPTH.BMP");
+  RowSource depth{ByteFile::OpenRead("DEPTH.BMP")};
   ReadPixelRow(depth, Info(Rle8, 2));
-  depth.Seek(0);  // rewound to its pixel data, as the pattern file is
+  depth.File.Seek(0);  // rewound to its pixel data, as the pattern file is
   ReadPixelRow(depth, Info(Rle8, 2));
   EXPECT_EQ(RowPrefix(2), (std::vector<uint8_t>{5, 0})) << "read from the start again, not an owed row";
   const int64_t afterDelta = depth.Position();
-  depth.Close();
-  ByteFile again = ByteFile::OpenRead("DEPTH.BMP");
-  again.Seek(afterDelta);
+  depth.File.Close();
+  RowSource again{ByteFile::OpenRead("DEPTH.BMP")};
+  again.File.Seek(afterDelta);
   std::memset(RowBuffer, Kept, sizeof RowBuffer);
   ReadPixelRow(again, Info(Rle8, 2));
   EXPECT_EQ(RowPrefix(2), (std::vector<uint8_t>{6, Kept})) << "the data after the delta, from column 0";

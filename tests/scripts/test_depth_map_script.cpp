@@ -65,9 +65,9 @@ struct DepthMap {
 
 DepthMap ReadDepthMap(const std::string& name) {
   DepthMap map;
-  ByteFile file = ByteFile::OpenRead(name);
-  ReadBitmapHeaders(file, map.Header);
-  file.Seek(map.Header.File.bfOffBits);
+  RowSource file{ByteFile::OpenRead(name)};
+  ReadBitmapHeaders(file.File, map.Header);
+  file.File.Seek(map.Header.File.bfOffBits);
   for (int k = 0; k < map.Header.Info.biHeight; ++k) {
     ReadPixelRow(file, map.Header.Info);
     map.Rows.insert(map.Rows.begin(), std::vector<uint8_t>(RowBuffer, RowBuffer + map.Header.Info.biWidth));
