@@ -58,7 +58,7 @@ static void CheckCutShort(const char* path) {
   ByteFile file = ByteFile::OpenRead(path);
   BitmapHeader header;
   ReadBitmapHeaders(file, header);
-  if (static_cast<int16_t>(header.Info.biCompression) != 0 || header.Info.biWidth <= 0) return;
+  if (CompressionOf(header.Info) != CompressionNone || header.Info.biWidth <= 0) return;
   if (CountStoredRows(file, header).Whole >= header.Info.biHeight) std::abort();
 }
 

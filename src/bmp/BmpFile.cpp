@@ -1,9 +1,6 @@
 #include "bmp/BmpFile.h"
 
-#include <string>
-
 #include "shared/Globals.h"
-#include "pc/RunError.h"
 
 static uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 static int32_t Get32(const uint8_t* p) {
@@ -63,43 +60,8 @@ int32_t PaddedRowSize(int32_t width) { return static_cast<int32_t>(PaddedWidth(w
 int64_t UncompressedImageSize(const BitmapInfoHeader& info) { return PaddedWidth(info.biWidth) * info.biHeight; }
 
 int PaletteEntryCount(const BitmapHeader& header) {
-  CheckBitCount(header.Info, "the picture");
+  CheckLimit(Limit::PaletteBits, header, "the picture");
   return 1 << header.Info.biBitCount;
-}
-
-constexpr int MaxBitCount = 8;  // 256 palette entries
-
-bool BitCountFits(const BitmapInfoHeader& info) { return info.biBitCount <= MaxBitCount; }
-bool WidthFits(const BitmapInfoHeader& info) { return info.biWidth >= 0 && info.biWidth <= RowBufferSize; }
-bool CompressionFits(const BitmapInfoHeader& info) {
-  return info.biCompression >= INT16_MIN && info.biCompression <= INT16_MAX;
-}
-
-bool CompressionKnown(const BitmapInfoHeader& info) {
-  const auto compression = static_cast<int16_t>(info.biCompression);
-  return compression == 0 || compression == 1;
-}
-
-void CheckBitCount(const BitmapInfoHeader& info, std::string_view name) {
-  if (!BitCountFits(info))
-    Refuse(std::string(name) + " has " + std::to_string(info.biBitCount) +
-           " bits per pixel, more colours than a 256-entry palette holds.");
-}
-
-void CheckWidth(const BitmapInfoHeader& info, std::string_view name) {
-  if (!WidthFits(info))
-    Refuse(std::string(name) + " is " + std::to_string(info.biWidth) + " pixels wide; rows of 0 to " +
-           std::to_string(RowBufferSize) + " pixels can be used.");
-}
-
-void CheckCompression(const BitmapInfoHeader& info, std::string_view name) {
-  if (!CompressionFits(info))
-    Refuse(std::string(name) + " has an unknown compression (" + std::to_string(info.biCompression) + ").");
-}
-
-void CheckRowLayout(const BitmapInfoHeader& info, std::string_view name) {
-  CheckCompression(info, name);
-  if (info.biCompression == 0) CheckWidth(info, name);
 }
 
 void SetHeaderDefaults() {
@@ -110,7 +72,7 @@ void SetHeaderDefaults() {
   ImageHeader.Info.biSize = InfoHeaderSize;
   ImageHeader.Info.biPlanes = 1;
   ImageHeader.Info.biBitCount = 8;
-  ImageHeader.Info.biCompression = 0;
+  ImageHeader.Info.biCompression = CompressionNone;
   ImageHeader.Info.biXPelsPerMeter = 0;
   ImageHeader.Info.biYPelsPerMeter = 0;
   ImageHeader.Info.biClrUsed = 256;

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bmp/PictureLimits.h"
 #include "bmp/RowSource.h"
 #include "pc/Files.h"
 #include "shared/BitmapHeader.h"
@@ -33,22 +34,6 @@ void WritePaletteBlock(ByteFile& file, int count);
 
 // The next stored row of an 8-bit file into RowBuffer, uncompressed or RLE8.
 void ReadPixelRow(RowSource& source, BitmapInfoHeader info);
-// The data model's limits on a header, tested here and nowhere else: at most 8
-// bits a pixel (the 256-entry tables), rows of 0..2048 pixels (RowBuffer), a
-// compression that fits 16 bits. The Check routines refuse, naming the file.
-bool BitCountFits(const BitmapInfoHeader& info);
-bool WidthFits(const BitmapInfoHeader& info);
-bool CompressionFits(const BitmapInfoHeader& info);
-// Uncompressed (0) or RLE8 (1), taken as 16 bits as the row reader takes it: the
-// two it decodes; any other ends the program quietly at the first row.
-bool CompressionKnown(const BitmapInfoHeader& info);
-void CheckBitCount(const BitmapInfoHeader& info, std::string_view name);
-void CheckWidth(const BitmapInfoHeader& info, std::string_view name);
-void CheckCompression(const BitmapInfoHeader& info, std::string_view name);
-// What ReadPixelRow would refuse from the header alone (a compression beyond 16
-// bits, an uncompressed width outside 0..2048), so that a caller can refuse
-// before it opens graphics or creates a file.
-void CheckRowLayout(const BitmapInfoHeader& info, std::string_view name);
 
 // Uncompressed rows as they stand in the file from bfOffBits: how many are whole
 // (the last one may lack its pad), and whether bytes too few for a row follow

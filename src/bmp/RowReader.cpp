@@ -3,15 +3,11 @@
 // decoder of Rle8.h, whose owed rows stay with the source they come from.
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "bmp/Rle8.h"
 #include "pc/RunError.h"
-
-constexpr int16_t Uncompressed = 0;
-constexpr int16_t Rle8 = 1;
 
 StoredRowCount CountStoredRows(const ByteFile& file, const BitmapHeader& header) {
   const int64_t width = header.Info.biWidth, padded = PaddedRowSize(header.Info.biWidth);
@@ -22,7 +18,7 @@ StoredRowCount CountStoredRows(const ByteFile& file, const BitmapHeader& header)
 }
 
 bool OnlyPartialRowLeft(const ByteFile& file, const BitmapInfoHeader& info) {
-  if (static_cast<int16_t>(info.biCompression) != Uncompressed) return false;
+  if (CompressionOf(info) != CompressionNone) return false;
   const int64_t left = file.Size() - file.Position();
   return left > 0 && left < info.biWidth;
 }
@@ -34,11 +30,11 @@ static void ReadUncompressedRow(ByteFile& file, int32_t width) {
 }
 
 void ReadPixelRow(RowSource& source, BitmapInfoHeader info) {
-  CheckRowLayout(info, source.Name());
-  auto compression = static_cast<int16_t>(info.biCompression);
-  if (compression == Uncompressed)
+  CheckPictureHeader(BitmapHeader{{}, info}, PictureUse::Read, source.Name());
+  const int16_t compression = CompressionOf(info);
+  if (compression == CompressionNone)
     ReadUncompressedRow(source.File, info.biWidth);
-  else if (compression == Rle8)
+  else if (compression == CompressionRle8)
     DecodeRle8Row(source, info.biWidth);
   else
     QuietExit();

@@ -35,8 +35,9 @@ constexpr int MaxRepeat = 511;
 constexpr int LinkFirst = -MaxRepeat;                   // left of the leftmost tile
 constexpr int LinkLast = RowBufferSize - 1 + MaxRepeat;  // right of the rightmost tile
 constexpr int LinkSize = LinkLast - LinkFirst + 1;
-constexpr int MaxRowCount = 32767;  // the row counter is a 16-bit signed number
-constexpr int EngineBitCount = 8;
+// With rows of at most 2048 pixels this also keeps W + R within the 2559
+// positions of the link row.
+static_assert(RowBufferSize + MaxRepeat <= LinkLast + 1);
 constexpr int MarkerColor = 15;
 constexpr int MarkerStartAngle = 80;
 constexpr int MarkerEndAngle = 100;
@@ -65,39 +66,6 @@ static int16_t BackwardStep[256];  // shift - R: how far a backward link hands i
 
 // --- Requests the engine cannot hold are refused before any file is touched ---
 
-static void CheckBitmap(const char* name, const BitmapHeader& header) {
-  const std::string file = name;
-  if (header.Info.biBitCount != EngineBitCount)
-    Refuse(file + " has " + std::to_string(header.Info.biBitCount) +
-           " bits per pixel; depth maps and patterns must have 8.");
-  CheckWidth(header.Info, file);
-  CheckCompression(header.Info, file);
-}
-
-// The output's pixel rows start at or after the end of its palette block.
-static int32_t OutputOffBits(const BitmapHeader& depth) {
-  const int32_t paletteEnd = BitmapHeadersSize + 4 * PaletteEntryCount(depth);
-  return std::max(depth.File.bfOffBits, paletteEnd);
-}
-
-static void CheckDepthMap(const char* name, const BitmapHeader& depth) {
-  CheckBitmap(name, depth);
-  const std::string file = name;
-  if (depth.Info.biHeight < 0)
-    Refuse(file + " has a negative height (" + std::to_string(depth.Info.biHeight) +
-           "): pictures stored top row first are not handled.");
-  if (depth.Info.biHeight > MaxRowCount)
-    Refuse(file + " is " + std::to_string(depth.Info.biHeight) + " rows high; at most " +
-           std::to_string(MaxRowCount) + " rows can be used.");
-  const int64_t size =
-      int64_t{OutputOffBits(depth)} + int64_t{PaddedRowSize(depth.Info.biWidth)} * depth.Info.biHeight;
-  if (size > INT32_MAX) Refuse(file + ": the output would be larger than a BMP file can say.");
-}
-
-// With rows of at most 2048 pixels this also keeps W + R within the 2559
-// positions of the link row.
-static_assert(RowBufferSize + MaxRepeat <= LinkLast + 1);
-
 static void CheckRepeat() {
   const int repeat = Settings.RepeatScale;
   if (repeat < 1 || repeat > MaxRepeat)
@@ -123,14 +91,14 @@ static void CheckRequest(const char* inputName, const char* patternName, const c
     ReadBitmapHeaders(file, depth);
     file.Close();
   }
-  CheckDepthMap(inputName, depth);
+  CheckPictureHeader(depth, PictureUse::DepthMap, inputName);
   CheckRepeat();
   CheckOutputName(inputName, patternName, outputName);
 }
 
 // --- What the rows need from the files, checked before the output exists ---
 
-static bool Uncompressed(const BitmapHeader& header) { return static_cast<int16_t>(header.Info.biCompression) == 0; }
+static bool Uncompressed(const BitmapHeader& header) { return CompressionOf(header.Info) == CompressionNone; }
 
 // RLE8 data has to start inside the file: from past its end every row would be
 // made of whatever pair the reader last decoded, from any file.
@@ -154,9 +122,7 @@ static void CheckDepthRows(const ByteFile& file, const BitmapHeader& header) {
 // passed over like the end of the file. A row cut short among the rows it reads
 // is the read past the end the file would give.
 static void CheckPatternData(const ByteFile& file, const BitmapHeader& header, int rows) {
-  if (!CompressionKnown(header.Info))
-    Refuse(file.Name() + ": compression " + std::to_string(header.Info.biCompression) +
-           " is neither none (0) nor RLE8 (1); patterns must be one of the two.");
+  CheckPictureHeader(header, PictureUse::PatternRows, file.Name());
   CheckDataOffset(file, header, rows);
   if (!Uncompressed(header) || header.Info.biWidth == 0 || rows == 0) return;
   const StoredRowCount stored = CountStoredRows(file, header);
@@ -172,7 +138,7 @@ static void CheckPatternData(const ByteFile& file, const BitmapHeader& header, i
 // with the reader's error. The rows read leave no trace: the row buffer and the
 // RLE pair are put back.
 static void CheckPatternRows(const char* patternName, const BitmapHeader& header, int rows) {
-  if (static_cast<int16_t>(header.Info.biCompression) != 1) return;
+  if (CompressionOf(header.Info) != CompressionRle8) return;
   uint8_t savedRow[RowBufferSize];
   std::memcpy(savedRow, RowBuffer, sizeof savedRow);
   const RlePairRecord savedPair = RlePair;
@@ -188,6 +154,19 @@ static void CheckPatternRows(const char* patternName, const BitmapHeader& header
   std::memcpy(RowBuffer, savedRow, sizeof savedRow);
 }
 
+// The headers the rows are read with, checked again, and what the rows need
+// from the open files, before the output exists.
+static void CheckOpenFiles(const char* inputName, const ByteFile& depth, const BitmapHeader& depthHeader,
+                           const char* patternName, const ByteFile& pattern, const BitmapHeader& patternHeader) {
+  CheckPictureHeader(depthHeader, PictureUse::DepthMap, inputName);
+  CheckPictureHeader(patternHeader, PictureUse::Pattern, patternName);
+  const int rows = depthHeader.Info.biHeight;
+  CheckDataOffset(depth, depthHeader, rows);
+  CheckDepthRows(depth, depthHeader);
+  CheckPatternData(pattern, patternHeader, rows);
+  CheckPatternRows(patternName, patternHeader, rows);
+}
+
 // --- Set-up of one call ---
 
 // The output says what it holds, whatever the depth map's header said: a 40-byte
@@ -200,10 +179,10 @@ static BitmapHeader OutputHeader() {
   output.Info.biSize = InfoHeaderSize;
   output.Info.biPlanes = 1;
   const int32_t imageSize = PaddedRowSize(RowWidth) * RowCount;
-  output.File.bfOffBits = OutputOffBits(ImageHeader);
+  output.File.bfOffBits = OffBitsAfterPalette(ImageHeader);
   output.File.bfSize = output.File.bfOffBits + imageSize;
-  output.Info.biCompression = 0;
-  if (static_cast<int16_t>(ImageHeader.Info.biCompression) != 0) output.Info.biSizeImage = imageSize;
+  output.Info.biCompression = CompressionNone;
+  if (CompressionOf(ImageHeader.Info) != CompressionNone) output.Info.biSizeImage = imageSize;
   if (output.Info.biClrUsed != 0 && output.Info.biClrUsed != PaletteCount) output.Info.biClrUsed = PaletteCount;
   return output;
 }
@@ -442,14 +421,7 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   BitmapHeader depthHeader, patternHeader;
   ReadBitmapHeaders(depth.File, depthHeader);
   ReadBitmapHeaders(pattern.File, patternHeader);
-  // Checked again on the headers the rows are read with, before the output exists.
-  CheckDepthMap(inputName, depthHeader);
-  CheckBitmap(patternName, patternHeader);
-  const int rows = depthHeader.Info.biHeight;
-  CheckDataOffset(depth.File, depthHeader, rows);
-  CheckDepthRows(depth.File, depthHeader);
-  CheckPatternData(pattern.File, patternHeader, rows);
-  CheckPatternRows(patternName, patternHeader, rows);
+  CheckOpenFiles(inputName, depth.File, depthHeader, patternName, pattern.File, patternHeader);
   ImageHeader = depthHeader;
   PatternHeader = patternHeader;
   StartEngine();

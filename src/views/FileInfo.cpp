@@ -20,8 +20,6 @@ constexpr int ColorCountWidth = 3;
 constexpr int SavingWidth = 5;
 constexpr int SavingDecimals = 2;
 constexpr int ListingWidth = 3;
-constexpr int16_t Uncompressed = 0;
-constexpr int16_t Rle8 = 1;
 constexpr const char* TooManyColors = "(more than 256 colours)";
 constexpr const char* NoVeltorBits = " *MUST BE CONVERTED TO 256 FOR VELTOR*";
 
@@ -39,7 +37,7 @@ static bool Fits32(int64_t value) { return value >= INT32_MIN && value <= INT32_
 
 static ReportFigures WorkOutFigures(const BitmapHeader& header) {
   ReportFigures f{};
-  f.PaletteFits = BitCountFits(header.Info);
+  f.PaletteFits = HeaderWithin(Limit::PaletteBits, header);
   if (f.PaletteFits) f.PaletteEntries = PaletteEntryCount(header);
   int64_t imageSize = UncompressedImageSize(header.Info);
   f.ImageSizeFits = Fits32(imageSize);
@@ -94,11 +92,11 @@ static void WriteSaving(const BitmapFileHeader& file, const ReportFigures& f) {
 static void WriteCompression(const BitmapHeader& header, const ReportFigures& f) {
   int32_t compression = header.Info.biCompression;
   TsWrite("Compression Scheme: "), WriteNumber(compression), TsWrite(" ");
-  if (!CompressionFits(header.Info))
+  if (!HeaderWithin(Limit::Compression16, header))
     TsWrite("(beyond 16 bits) *MUST BE (NONE) OR (RLE) FOR VELTOR*");
-  else if (static_cast<int16_t>(compression) == Uncompressed)
+  else if (CompressionOf(header.Info) == CompressionNone)
     TsWrite("(None)");
-  else if (static_cast<int16_t>(compression) == Rle8)
+  else if (CompressionOf(header.Info) == CompressionRle8)
     TsWrite("(RLE Compression)  "), WriteSaving(header.File, f);
   else
     TsWrite("(Unknown Compression) *MUST BE (NONE) OR (RLE) FOR VELTOR*");

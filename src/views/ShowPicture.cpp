@@ -2,26 +2,13 @@
 // graphics screen, in whatever palette the screen holds. The file's own palette
 // only goes to FilePalette, for the palette choices that follow.
 #include <algorithm>
-#include <string>
 
 #include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "graphics/Graphics.h"
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
-#include "pc/RunError.h"
 #include "views/Views.h"
-
-// What the display cannot hold is refused before the video-mode question, so the
-// user is not asked for a screen that would show nothing.
-static void CheckPicture(const BitmapHeader& header, const char* name) {
-  CheckBitCount(header.Info, name);
-  // The screen row counter is 16 bits wide.
-  if (header.Info.biHeight < INT16_MIN || header.Info.biHeight > INT16_MAX)
-    Refuse(std::string(name) + ": a height of " + std::to_string(header.Info.biHeight) +
-           " rows is beyond what the screen can count.");
-  CheckRowLayout(header.Info, name);
-}
 
 // Stored pixels 0..biWidth-1 at (x, y); RowBuffer holds at most 2048 of them and
 // nothing beyond the screen's edges would show.
@@ -33,13 +20,15 @@ void ShowPicture(const char* name) {
   RowSource picture{ByteFile::OpenRead(name)};
   ByteFile& file = picture.File;
   ReadBitmapHeaders(file, ImageHeader);
-  CheckPicture(ImageHeader, name);
+  // What the display cannot hold is refused before the video-mode question, so the
+  // user is not asked for a screen that would show nothing.
+  CheckPictureHeader(ImageHeader, PictureUse::Shown, name);
   ReadFilePalette(file, PaletteEntryCount(ImageHeader));
   file.Seek(ImageHeader.File.bfOffBits);
   OpenGraphics();  // the video-mode question shows the size just read
   BitmapInfoHeader info = ImageHeader.Info;
   // Uncompressed rows zero pixels wide take no bytes and would never reach the end.
-  bool rowsTakeBytes = !(static_cast<int16_t>(info.biCompression) == 0 && info.biWidth == 0);
+  bool rowsTakeBytes = !(CompressionOf(info) == CompressionNone && info.biWidth == 0);
   // Stored rows run bottom-up; rows past the picture's top go to negative rows, off
   // the screen. The counter wraps as the 16-bit counter it is.
   auto y = static_cast<int16_t>(info.biHeight - 1);

@@ -314,9 +314,9 @@ TEST_F(RowReaderTest, HeaderCheckRefusesWhatTheReaderCannotHold) {
   for (auto c : cases) {
     SCOPED_TRACE("compression " + std::to_string(c.Compression) + " width " + std::to_string(c.Width));
     if (c.Refused) {
-      EXPECT_THROW(CheckRowLayout(Info(c.Compression, c.Width), "PIC.BMP"), Refusal);
+      EXPECT_THROW(CheckPictureHeader(BitmapHeader{{}, Info(c.Compression, c.Width)}, PictureUse::Read, "PIC.BMP"), Refusal);
     } else {
-      EXPECT_NO_THROW(CheckRowLayout(Info(c.Compression, c.Width), "PIC.BMP"));
+      EXPECT_NO_THROW(CheckPictureHeader(BitmapHeader{{}, Info(c.Compression, c.Width)}, PictureUse::Read, "PIC.BMP"));
     }
   }
 }

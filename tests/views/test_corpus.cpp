@@ -219,7 +219,7 @@ TEST_F(CorpusTest, EveryFileGivesAReportOrARunTimeError) {
         ASSERT_GE(run.Header.size(), 23u);
         EXPECT_EQ(run.Header.front().rfind("Information about File: F.BMP ", 0), 0u) << run.Header.front();
         EXPECT_EQ(run.Header.back(), "Be Prepared to Hit the <Pause> Key");
-        bool listed = BitCountFits(ImageHeader.Info);
+        bool listed = HeaderWithin(Limit::PaletteBits, ImageHeader);
         EXPECT_EQ(run.Palette.size(), listed ? size_t(1) << ImageHeader.Info.biBitCount : 1u);
       } catch (const ProgramStop& stop) {
         EXPECT_EQ(stop.Code, ErrorDiskRead) << stop.Message;
