@@ -13,6 +13,7 @@
 // whatever the height. The palette block is written last, after the user has
 // chosen the palette.
 #include "engine/HideImage.h"
+#include "engine/RequestChecks.h"
 
 #include <algorithm>
 #include <bit>
@@ -28,10 +29,8 @@
 #include "pc/Device.h"
 #include "pc/Files.h"
 #include "pc/GraphicsKernel.h"
-#include "pc/RunError.h"
 #include "views/Views.h"
 
-constexpr int MaxRepeat = 511;
 constexpr int LinkFirst = -MaxRepeat;                   // left of the leftmost tile
 constexpr int LinkLast = RowBufferSize - 1 + MaxRepeat;  // right of the rightmost tile
 constexpr int LinkSize = LinkLast - LinkFirst + 1;
@@ -63,109 +62,6 @@ static SweepOrder Order;
 static int16_t ShiftOf[256];  // the shift of every height under this call's ZScale and hide type
 static int16_t ForwardStep[256];   // R - shift: how far right a forward link hands a colour on
 static int16_t BackwardStep[256];  // shift - R: how far a backward link hands it (leftward)
-
-// --- Requests the engine cannot hold are refused before any file is touched ---
-
-static void CheckRepeat() {
-  const int repeat = Settings.RepeatScale;
-  if (repeat < 1 || repeat > MaxRepeat)
-    Refuse("a Repeat Scale of " + std::to_string(repeat) + " is outside 1.." + std::to_string(MaxRepeat) + ".");
-}
-
-static void CheckOutputName(const char* inputName, const char* patternName, const char* outputName) {
-  const std::string output = outputName;
-  if (SameFile(outputName, inputName))
-    Refuse(output + " is the depth map itself; choose another output name.");
-  if (SameFile(outputName, patternName))
-    Refuse(output + " is the pattern itself; choose another output name.");
-  if (SameFile(outputName, Settings.ColorMapName))
-    Refuse(output + " is the colour map " + Settings.ColorMapName + "; choose another output name.");
-}
-
-// Everything that needs only the depth map and the settings, before the video-mode
-// question, so a request that cannot be done does not ask for a mode first.
-static void CheckRequest(const char* inputName, const char* patternName, const char* outputName) {
-  BitmapHeader depth;
-  {
-    ByteFile file = ByteFile::OpenRead(inputName);
-    ReadBitmapHeaders(file, depth);
-    file.Close();
-  }
-  CheckPictureHeader(depth, PictureUse::DepthMap, inputName);
-  CheckRepeat();
-  CheckOutputName(inputName, patternName, outputName);
-}
-
-// --- What the rows need from the files, checked before the output exists ---
-
-static bool Uncompressed(const BitmapHeader& header) { return CompressionOf(header.Info) == CompressionNone; }
-
-// RLE8 data has to start inside the file: from past its end every row would be
-// made of whatever pair the reader last decoded, from any file.
-static void CheckDataOffset(const ByteFile& file, const BitmapHeader& header, int rows) {
-  const int32_t offBits = header.File.bfOffBits;
-  if (offBits >= 0 && (offBits < file.Size() || rows == 0 || Uncompressed(header))) return;
-  Refuse(file.Name() + ": its pixel data would start at offset " + std::to_string(offBits) +
-         ", outside the file's " + std::to_string(file.Size()) + " bytes.");
-}
-
-// The depth map is read row by row, H rows: all of them must be there.
-static void CheckDepthRows(const ByteFile& file, const BitmapHeader& header) {
-  if (!Uncompressed(header) || header.Info.biWidth == 0) return;
-  if (CountStoredRows(file, header).Whole < header.Info.biHeight)
-    RunError(ErrorDiskRead, file.Name() + ": the file ends before its " + std::to_string(header.Info.biHeight) +
-                                " rows do");
-}
-
-// The pattern's rows repeat, so the engine reads as many of them as the file
-// holds whole, up to H; bytes after its biHeight rows that make no whole row are
-// passed over like the end of the file. A row cut short among the rows it reads
-// is the read past the end the file would give.
-static void CheckPatternData(const ByteFile& file, const BitmapHeader& header, int rows) {
-  CheckPictureHeader(header, PictureUse::PatternRows, file.Name());
-  CheckDataOffset(file, header, rows);
-  if (!Uncompressed(header) || header.Info.biWidth == 0 || rows == 0) return;
-  const StoredRowCount stored = CountStoredRows(file, header);
-  const bool cutShort = stored.PartialAfter && stored.Whole < header.Info.biHeight && stored.Whole < rows;
-  if (stored.Whole == 0 || cutShort)
-    RunError(ErrorDiskRead, file.Name() + ": the file ends inside row " + std::to_string(stored.Whole + 1));
-}
-
-// An RLE8 pattern is decoded before the output exists, as far as the engine will
-// read it (H rows at most; after its end it only repeats), so that a row too long
-// for the row buffer is refused while every file is still as it was. A file that
-// ends inside a run is not refused: the engine meets that when it reads the row,
-// with the reader's error. The rows read leave no trace: the row buffer and the
-// RLE pair are put back.
-static void CheckPatternRows(const char* patternName, const BitmapHeader& header, int rows) {
-  if (CompressionOf(header.Info) != CompressionRle8) return;
-  uint8_t savedRow[RowBufferSize];
-  std::memcpy(savedRow, RowBuffer, sizeof savedRow);
-  const RlePairRecord savedPair = RlePair;
-  RowSource pattern{ByteFile::OpenRead(patternName)};
-  pattern.File.Seek(header.File.bfOffBits);
-  try {
-    for (int row = 0; row < rows && !pattern.AtEnd(); ++row) ReadPixelRow(pattern, header.Info);
-  } catch (const ProgramStop& stop) {
-    if (stop.Code != ErrorDiskRead) throw;
-  }
-  pattern.File.Close();
-  RlePair = savedPair;
-  std::memcpy(RowBuffer, savedRow, sizeof savedRow);
-}
-
-// The headers the rows are read with, checked again, and what the rows need
-// from the open files, before the output exists.
-static void CheckOpenFiles(const char* inputName, const ByteFile& depth, const BitmapHeader& depthHeader,
-                           const char* patternName, const ByteFile& pattern, const BitmapHeader& patternHeader) {
-  CheckPictureHeader(depthHeader, PictureUse::DepthMap, inputName);
-  CheckPictureHeader(patternHeader, PictureUse::Pattern, patternName);
-  const int rows = depthHeader.Info.biHeight;
-  CheckDataOffset(depth, depthHeader, rows);
-  CheckDepthRows(depth, depthHeader);
-  CheckPatternData(pattern, patternHeader, rows);
-  CheckPatternRows(patternName, patternHeader, rows);
-}
 
 // --- Set-up of one call ---
 
