@@ -50,18 +50,12 @@ constexpr int PaletteBytes = 256 * 4;
 // --- Input files, written in a folder of their own ---
 
 static BitmapHeader Header8(int width, int height, int compression, int32_t dataSize) {
-  BitmapHeader h{};
-  h.File.bfType = BitmapSignature;
-  h.File.bfOffBits = GeneratedOffBits;
-  h.File.bfSize = GeneratedOffBits + dataSize;
-  h.Info.biSize = InfoHeaderSize;
+  BitmapHeader h = HeaderDefaults;
+  h.File.bfSize = h.File.bfOffBits + dataSize;
   h.Info.biWidth = width;
   h.Info.biHeight = height;
-  h.Info.biPlanes = 1;
-  h.Info.biBitCount = 8;
   h.Info.biCompression = compression;
   h.Info.biSizeImage = dataSize;
-  h.Info.biClrUsed = 256;
   return h;
 }
 

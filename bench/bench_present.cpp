@@ -106,10 +106,7 @@ BENCHMARK(BM_SixelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void WriteBigPicture() {
   SetHeaderDefaults();
-  ImageHeader.Info.biWidth = BigSide;
-  ImageHeader.Info.biHeight = BigSide;
-  ImageHeader.Info.biSizeImage = PaddedRowSize(BigSide) * BigSide;
-  ImageHeader.File.bfSize = ImageHeader.File.bfOffBits + ImageHeader.Info.biSizeImage;
+  SetImageSize(BigSide, BigSide);
   for (int i = 0; i < 256; ++i) WorkingPalette[i] = RgbEntry{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
   ByteFile file = ByteFile::Create(BigName);
   WriteBitmapHeaders(file, ImageHeader);

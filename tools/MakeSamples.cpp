@@ -34,10 +34,7 @@ static void SmoothPalette(double phase) {
 template <typename PixelAt>
 static void WritePicture(const char* name, int width, int height, PixelAt pixelAt) {
   SetHeaderDefaults();
-  ImageHeader.Info.biWidth = width;
-  ImageHeader.Info.biHeight = height;
-  ImageHeader.Info.biSizeImage = PaddedRowSize(width) * height;
-  ImageHeader.File.bfSize = ImageHeader.File.bfOffBits + ImageHeader.Info.biSizeImage;
+  SetImageSize(width, height);
   ByteFile file = ByteFile::Create(name);
   WriteBitmapHeaders(file, ImageHeader);
   file.Seek(ImageHeader.File.bfOffBits);

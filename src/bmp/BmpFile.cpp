@@ -65,18 +65,19 @@ int PaletteEntryCount(const BitmapHeader& header) {
 }
 
 void SetHeaderDefaults() {
-  ImageHeader.File.bfType = BitmapSignature;
-  ImageHeader.File.bfReserved1 = 0;
-  ImageHeader.File.bfReserved2 = 0;
-  ImageHeader.File.bfOffBits = GeneratedOffBits;
-  ImageHeader.Info.biSize = InfoHeaderSize;
-  ImageHeader.Info.biPlanes = 1;
-  ImageHeader.Info.biBitCount = 8;
-  ImageHeader.Info.biCompression = CompressionNone;
-  ImageHeader.Info.biXPelsPerMeter = 0;
-  ImageHeader.Info.biYPelsPerMeter = 0;
-  ImageHeader.Info.biClrUsed = 256;
-  ImageHeader.Info.biClrImportant = 0;
+  const BitmapHeader sizes = ImageHeader;
+  ImageHeader = HeaderDefaults;
+  ImageHeader.File.bfSize = sizes.File.bfSize;
+  ImageHeader.Info.biWidth = sizes.Info.biWidth;
+  ImageHeader.Info.biHeight = sizes.Info.biHeight;
+  ImageHeader.Info.biSizeImage = sizes.Info.biSizeImage;
+}
+
+void SetImageSize(int32_t width, int32_t height) {
+  ImageHeader.Info.biWidth = width;
+  ImageHeader.Info.biHeight = height;
+  ImageHeader.Info.biSizeImage = PaddedRowSize(width) * height;
+  ImageHeader.File.bfSize = ImageHeader.File.bfOffBits + ImageHeader.Info.biSizeImage;
 }
 
 void ReadBitmapHeaders(ByteFile& file, BitmapHeader& header) {

@@ -25,7 +25,11 @@ int32_t PaddedRowSize(int32_t width);
 int64_t UncompressedImageSize(const BitmapInfoHeader& info);
 // 2^biBitCount; a bit count above 8 is refused.
 int PaletteEntryCount(const BitmapHeader& header);
-void SetHeaderDefaults();  // ImageHeader as a generated 8-bit uncompressed file
+// ImageHeader takes the fields of HeaderDefaults but its four sizes, which stay
+// as they were for the caller to set.
+void SetHeaderDefaults();
+// ImageHeader's four sizes for an uncompressed width x height picture.
+void SetImageSize(int32_t width, int32_t height);
 void ReadBitmapHeaders(ByteFile& file, BitmapHeader& header);
 void ReadFilePalette(ByteFile& file, int count);
 void WriteBitmapHeaders(ByteFile& file, const BitmapHeader& header);

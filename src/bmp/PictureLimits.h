@@ -9,12 +9,6 @@
 
 #include "shared/BitmapHeader.h"
 
-// biCompression as the row reader takes it (its low 16 bits, signed), and the
-// two values it decodes; any other ends the program quietly at the first row.
-constexpr int16_t CompressionNone = 0;
-constexpr int16_t CompressionRle8 = 1;
-constexpr int16_t CompressionOf(const BitmapInfoHeader& info) { return static_cast<int16_t>(info.biCompression); }
-
 // One bound a header may break; each has its own refusal.
 enum class Limit {
   PaletteBits,        // at most 8 bits a pixel: the palette tables hold 256 entries

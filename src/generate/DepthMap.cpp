@@ -149,10 +149,7 @@ void DrawStandardShape() {
 
 static void SetDepthMapHeader() {
   SetHeaderDefaults();
-  ImageHeader.Info.biWidth = GkMaxX() + 1;
-  ImageHeader.Info.biHeight = GkMaxY() + 1;
-  ImageHeader.Info.biSizeImage = PaddedRowSize(ImageHeader.Info.biWidth) * ImageHeader.Info.biHeight;
-  ImageHeader.File.bfSize = ImageHeader.File.bfOffBits + ImageHeader.Info.biSizeImage;
+  SetImageSize(GkMaxX() + 1, GkMaxY() + 1);
 }
 
 // The screen into the file bottom row first, as BMP stores rows. Each row's mark

@@ -15,8 +15,6 @@ constexpr int TileSize = 100;         // 100 is a multiple of 4: rows carry no p
 constexpr int TileMiddle = 50;        // the undisturbed row, and the ramp's value at x = 0
 constexpr int TileRampBase = 1024;    // keeps every value positive before the remainder
 constexpr int TileSteps = 5;          // the disturbance is -2d .. 2d in steps of d
-constexpr int TileImageSize = TileSize * TileSize;
-constexpr int TileFileSize = GeneratedOffBits + TileImageSize;
 constexpr uint16_t SmoothDegree = 1;  // each entry one small step from the one before
 constexpr int PaletteSize = 256;
 
@@ -32,10 +30,7 @@ static uint8_t TilePixel(int x, int y) {
 
 static void SetTileHeader() {
   SetHeaderDefaults();
-  ImageHeader.File.bfSize = TileFileSize;
-  ImageHeader.Info.biWidth = TileSize;
-  ImageHeader.Info.biHeight = TileSize;
-  ImageHeader.Info.biSizeImage = TileImageSize;
+  SetImageSize(TileSize, TileSize);  // 11,078 bytes, 10,000 of them pixels
 }
 
 // Bottom row first, as BMP stores rows; each pixel is shown upright from the

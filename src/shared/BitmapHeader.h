@@ -35,3 +35,18 @@ constexpr int InfoHeaderSize = 40;
 constexpr int BitmapHeadersSize = FileHeaderSize + InfoHeaderSize;
 constexpr uint16_t BitmapSignature = 19778;  // "BM"
 constexpr int GeneratedOffBits = 1078;
+
+// biCompression as the row reader takes it (its low 16 bits, signed), and the
+// two values it decodes; any other ends the program quietly at the first row.
+constexpr int16_t CompressionNone = 0;
+constexpr int16_t CompressionRle8 = 1;
+constexpr int16_t CompressionOf(const BitmapInfoHeader& info) { return static_cast<int16_t>(info.biCompression); }
+
+// The header of every file the program generates: 8 bits a pixel, uncompressed,
+// the whole 256-entry palette block right after the headers. bfSize, biWidth,
+// biHeight and biSizeImage are each writer's own and 0 here.
+constexpr BitmapHeader HeaderDefaults = {
+    {.bfType = BitmapSignature, .bfSize = 0, .bfReserved1 = 0, .bfReserved2 = 0, .bfOffBits = GeneratedOffBits},
+    {.biSize = InfoHeaderSize, .biWidth = 0, .biHeight = 0, .biPlanes = 1, .biBitCount = 8,
+     .biCompression = CompressionNone, .biSizeImage = 0, .biXPelsPerMeter = 0, .biYPelsPerMeter = 0,
+     .biClrUsed = 256, .biClrImportant = 0}};

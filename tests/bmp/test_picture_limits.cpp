@@ -16,13 +16,9 @@ constexpr const char* Name = "PIC.BMP";
 
 // An 8-bit uncompressed 4 x 2 picture that every use takes.
 BitmapHeader Plain() {
-  BitmapHeader h{};
-  h.File.bfOffBits = 1078;
-  h.Info.biSize = 40;
+  BitmapHeader h = HeaderDefaults;
   h.Info.biWidth = 4;
   h.Info.biHeight = 2;
-  h.Info.biPlanes = 1;
-  h.Info.biBitCount = 8;
   return h;
 }
 

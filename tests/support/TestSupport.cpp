@@ -107,12 +107,12 @@ static void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 std::vector<uint8_t> MakeBmp(const BmpFixture& f) {
   int32_t offBits = f.OffBits >= 0 ? f.OffBits : 54 + 4 * f.PaletteEntries;
   std::vector<uint8_t> b(54 + 4 * static_cast<size_t>(f.PaletteEntries), 0);
-  b[0] = 'B', b[1] = 'M';
+  Put16(b, 0, HeaderDefaults.File.bfType);
   Put32(b, 10, static_cast<uint32_t>(offBits));
-  Put32(b, 14, 40);
+  Put32(b, 14, HeaderDefaults.Info.biSize);
   Put32(b, 18, static_cast<uint32_t>(f.Width));
   Put32(b, 22, static_cast<uint32_t>(f.Height));
-  Put16(b, 26, 1);
+  Put16(b, 26, HeaderDefaults.Info.biPlanes);
   Put16(b, 28, f.BitCount);
   Put32(b, 30, static_cast<uint32_t>(f.Compression));
   Put32(b, 34, static_cast<uint32_t>(f.Pixels.size()));

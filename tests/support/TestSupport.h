@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/RunError.h"
+#include "shared/BitmapHeader.h"
 
 // Runs each test in a new empty folder (removed afterwards) with a fixed seed.
 class WorkFolderTest : public ::testing::Test {
@@ -50,11 +51,11 @@ std::vector<std::string> FolderEntries();
 // A BMP file: the headers as given, a palette block of 'paletteEntries' entries
 // (entry i = blue i, green 255-i, red i/2), then the pixel data as given.
 struct BmpFixture {
-  uint16_t BitCount = 8;
+  uint16_t BitCount = HeaderDefaults.Info.biBitCount;
   int32_t Width = 0, Height = 0;
-  int32_t Compression = 0;
+  int32_t Compression = HeaderDefaults.Info.biCompression;
   int32_t OffBits = -1;        // -1: right after the palette
-  int32_t ClrUsed = 256;
+  int32_t ClrUsed = HeaderDefaults.Info.biClrUsed;
   int PaletteEntries = 256;
   std::vector<uint8_t> Pixels;  // stored rows exactly as they go in the file
 };
