@@ -17,7 +17,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { serve, openBrowser, keys } = require('../../tests/web/page_support.js');
+const { serve, openBrowser, keys, terracedDepthMap } = require('../../tests/web/page_support.js');
 
 const [site, veltor] = process.argv.slice(2).map((argument) => path.resolve(argument));
 const Side = 2048;
@@ -26,27 +26,6 @@ const Presents = 60;
 const HideRuns = 5;
 const BeepMs = 200;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-bench-page-'));
-
-// Stepped terraces round the centre, as the engine's benchmark draws them.
-function depthMap() {
-  const padded = (Side + 3) & ~3, offset = 54 + 1024, size = padded * Side;
-  const bytes = Buffer.alloc(offset + size);
-  bytes.write('BM', 0, 'latin1');
-  bytes.writeUInt32LE(offset + size, 2);
-  bytes.writeUInt32LE(offset, 10);
-  [40, Side, Side].forEach((value, i) => bytes.writeUInt32LE(value, 14 + 4 * i));
-  bytes.writeUInt16LE(1, 26);
-  bytes.writeUInt16LE(8, 28);
-  bytes.writeUInt32LE(size, 34);
-  bytes.writeUInt32LE(256, 46);
-  for (let i = 0; i < 256; ++i) bytes.fill(i, 54 + 4 * i, 54 + 4 * i + 3);
-  for (let y = 0; y < Side; ++y)
-    for (let x = 0; x < Side; ++x) {
-      const r = Math.hypot(x - Side / 2, y - Side / 2);
-      bytes[offset + y * padded + x] = Math.max(0, 40 - Math.floor(r / 64)) ;
-    }
-  return bytes;
-}
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -119,7 +98,7 @@ async function main() {
     console.error('usage: node bench_page.js SITE VELTOR');
     process.exit(2);
   }
-  const depth = depthMap();
+  const depth = terracedDepthMap(Side, Side);
   const folder = path.join(work, 'native');
   fs.mkdirSync(folder);
   for (const name of ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP']) fs.copyFileSync(path.join(site, 'startup', name), path.join(folder, name));

@@ -43,4 +43,25 @@ async function keys(page, ...sequence) {
   }
 }
 
-module.exports = { serve, openBrowser, keys };
+// An uncompressed 8-bit BMP of stepped terraces round the centre, heights 0..40.
+function terracedDepthMap(width, height) {
+  const padded = (width + 3) & ~3, offset = 54 + 1024, size = padded * height;
+  const bytes = Buffer.alloc(offset + size);
+  bytes.write('BM', 0, 'latin1');
+  bytes.writeUInt32LE(offset + size, 2);
+  bytes.writeUInt32LE(offset, 10);
+  [40, width, height].forEach((value, i) => bytes.writeUInt32LE(value, 14 + 4 * i));
+  bytes.writeUInt16LE(1, 26);
+  bytes.writeUInt16LE(8, 28);
+  bytes.writeUInt32LE(size, 34);
+  bytes.writeUInt32LE(256, 46);
+  for (let i = 0; i < 256; ++i) bytes.fill(i, 54 + 4 * i, 54 + 4 * i + 3);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const r = Math.hypot(x - width / 2, y - height / 2);
+      bytes[offset + y * padded + x] = Math.max(0, 40 - Math.floor(r / 64));
+    }
+  return bytes;
+}
+
+module.exports = { serve, openBrowser, keys, terracedDepthMap };

@@ -8,7 +8,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { serve, openBrowser, keys } = require('./page_support.js');
+const { serve, openBrowser, keys, terracedDepthMap } = require('./page_support.js');
 
 const [testName, site, veltor, reader, colorsTool, depthmapScript] = process.argv.slice(2);
 const WaitMs = 20000;
@@ -302,15 +302,37 @@ const tests = {
   },
 
   // Keys typed while H draws wait their turn, in order: the palette, the key
-  // that leaves, and a new Z-scale typed with a Backspace.
+  // that leaves, and a new Z-scale typed with a Backspace. They are typed at
+  // the drawing's first turn for the page, on a depth map large enough for many.
   async typeahead(browser, server) {
     const folder = startUpFolder('native');
+    const depth = path.join(folder, 'TALL.BMP');
+    fs.writeFileSync(depth, terracedDepthMap(2048, 4096));
     const page = await openPage(browser, server);
     await untilText(page, MenuLine);
+    await (await page.$('#add')).uploadFile(depth);
+    await untilFolderFile(page, 'TALL.BMP');
+    await keys(page, 'c', 'i');
+    await untilText(page, 'Input BMP Filename');
+    await page.keyboard.type('TALL.BMP');
+    await keys(page, 'Enter');
+    await untilText(page, 'Input: TALL.BMP');
     await keys(page, 'h');
     await untilText(page, 'Which Video Mode');
-    await keys(page, '2', 'Enter', 'o', 'x', 'z', '1', '.', '7', 'Backspace', '5', 'Enter');
-    await untilScreen(page, scriptedScreen(folder, 'h2\roxz1.7\b5\r'));
+    await page.evaluate((typed) => {
+      const yieldNow = VeltorPage.yieldNow;
+      VeltorPage.yieldNow = function (wake) {
+        VeltorPage.yieldNow = yieldNow;
+        const canvas = document.getElementById('screen');
+        window.typedWhileDrawing = !VeltorPage.idle && canvas.width === 640 && canvas.height === 480;
+        for (const key of typed) window.dispatchEvent(new KeyboardEvent('keydown', { key }));
+        return yieldNow.call(VeltorPage, wake);
+      };
+    }, ['o', 'x', 'z', '1', '.', '7', 'Backspace', '5', 'Enter']);
+    await keys(page, '2', 'Enter');
+    await page.waitForFunction(() => window.typedWhileDrawing !== undefined, { timeout: WaitMs });
+    assert.ok(await page.evaluate(() => window.typedWhileDrawing), 'the keys came while no drawing was going on');
+    await untilScreen(page, scriptedScreen(folder, 'ciTALL.BMP\rh2\roxz1.7\b5\r'));
   },
 };
 
