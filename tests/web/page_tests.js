@@ -204,9 +204,25 @@ const tests = {
     scriptedScreen(folder, 'h2\rox');
     const expected = fs.readFileSync(path.join(folder, 'HIDDEN.BMP'));
     const page = await openPage(browser, server);
+    await page.evaluate(() => {
+      const { tone, silence } = VeltorPage;
+      window.sounds = [];
+      VeltorPage.tone = function (hertz) {
+        tone.call(VeltorPage, hertz);
+        window.sounds.push('tone ' + hertz + ' ' + (VeltorPage.oscillator && VeltorPage.oscillator.frequency.value));
+      };
+      VeltorPage.silence = function () {
+        if (VeltorPage.oscillator) window.sounds.push('silence');
+        silence.call(VeltorPage);
+      };
+    });
     await hideRoad(page);
     const got = await untilFolderFile(page, 'HIDDEN.BMP');
     assert.ok(got.equals(expected), 'HIDDEN.BMP differs from the scripted one');
+    // Each beep a 550 Hz tone of Web Audio, ended (the first key let the page sound).
+    const sounds = await page.evaluate(() => window.sounds);
+    assert.ok(sounds.length >= 2, 'no beep: ' + sounds);
+    assert.deepEqual(sounds, sounds.map((_, i) => (i % 2 ? 'silence' : 'tone 550 550')));
     // Its PNG, the browser's own encoding, holds the same pixels as ImageMagick reads from the BMP.
     const png = await untilFolderFile(page, 'HIDDEN.png');
     fs.writeFileSync(path.join(work, 'HIDDEN.png'), png);
