@@ -181,6 +181,7 @@ void GenerateDepthMap() {
   DrawStandardShape();
   SaveScreen(file);
   RandomizePalette(WildDegree);  // the shape changes colour on the screen as it gets its palette
+  NameWorkingPalette((std::string(DepthMapName) + "'s random palette").c_str());
   WritePaletteBlock(file, PaletteEntryCount(ImageHeader));
   file.Close();
   ShowSaved();

@@ -1,6 +1,7 @@
 // The standard pattern tile and the random colour map. Neither beeps nor waits
 // for a key: each leaves graphics as soon as its file is complete.
 #include <cstdio>
+#include <string>
 
 #include "bmp/BmpFile.h"
 #include "generate/Generate.h"
@@ -55,6 +56,7 @@ void GeneratePattern() {
   file.Seek(ImageHeader.File.bfOffBits);
   WriteTileRows(file);
   RandomizePalette(WildDegree);
+  NameWorkingPalette((std::string(PatternFileName) + "'s random palette").c_str());
   WritePaletteBlock(file, PaletteEntryCount(ImageHeader));
   file.Close();
   CloseGraphics();
@@ -72,6 +74,7 @@ void GenerateColorMap() {
   OpenGraphics();
   ByteFile file = ByteFile::Create(ColorMapFileName);
   RandomizePalette(SmoothDegree);
+  NameWorkingPalette((std::string(ColorMapFileName) + "'s random palette").c_str());
   for (int index = 0; index < PaletteSize; ++index) WriteColorLine(file, WorkingPalette[index]);
   file.Close();
   CloseGraphics();

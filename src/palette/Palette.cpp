@@ -6,6 +6,7 @@
 #include "graphics/Graphics.h"
 #include "palette/ColorMapFile.h"
 #include <cstdio>
+#include <string>
 
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
@@ -40,6 +41,7 @@ void ApplyColorMap() {
   ReadColorMapFile(entries, read);
   for (int k = 0; k < PaletteSize; ++k)
     if (read[k]) SetBoth(k, entries[k].Red, entries[k].Green, entries[k].Blue);
+  NameWorkingPalette((std::string("colour map ") + Settings.ColorMapName).c_str());
 }
 
 void StepChannel(uint16_t degree, uint8_t& channel) {
@@ -76,7 +78,9 @@ static bool ApplyColorMapOrNote() {
   return false;
 }
 
-static char ChoiceName[96];  // the last palette key's palette, for the hints
+static char ChoiceName[96];  // what the working palette holds, for the hints
+
+void NameWorkingPalette(const char* name) { std::snprintf(ChoiceName, sizeof ChoiceName, "%s", name); }
 
 const char* PaletteChoiceName() {
   bool black = true;
@@ -88,29 +92,35 @@ const char* PaletteChoiceName() {
 static bool ActOnPaletteKey(uint8_t key, MapFailure mapFailure) {
   if (key >= '0' && key <= HighestDegreeKey) {
     RandomizePalette(static_cast<uint16_t>(1 << (key - '0')));
-    std::snprintf(ChoiceName, sizeof ChoiceName, "random palette %c", key);
+    NameWorkingPalette((std::string("random palette ") + static_cast<char>(key)).c_str());
     return true;
   }
   if (key == 'M') {
     if (mapFailure == MapFailure::Noted && !ApplyColorMapOrNote()) return true;  // the palette as it was
     if (mapFailure != MapFailure::Noted) ApplyColorMap();
-    std::snprintf(ChoiceName, sizeof ChoiceName, "colour map %s", Settings.ColorMapName);
     return true;
   }
   if (key == 'O') {
     ApplyFilePalette();
-    std::snprintf(ChoiceName, sizeof ChoiceName, "file palette");
+    NameWorkingPalette("file palette");
     return true;
   }
   return false;
 }
 
+// The keys, after what the palette holds now: that is what a file written next takes.
+static void HintPaletteKeys() {
+  PcSetHint(std::string("palette: ") + PaletteChoiceName() +
+            "  0-8 random palette  M colour map  O file palette  other key: keep it");
+}
+
 void PaletteChoiceLoop(MapFailure mapFailure) {
   Beep();  // the picture is complete
-  PcSetHint("0-8 random palette  M colour map  O file palette  other key: keep it");
+  HintPaletteKeys();
   bool staying = true;
   while (staying) {
     staying = ActOnPaletteKey(UpCase(ReadKey()), mapFailure);
+    HintPaletteKeys();
     Beep();  // after every key, the one that leaves too
   }
   PcSetHint("");

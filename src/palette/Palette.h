@@ -13,5 +13,8 @@ void RandomizePalette(uint16_t degree);
 // the loop goes on with the palette as it was.
 enum class MapFailure { Stops, Noted };
 void PaletteChoiceLoop(MapFailure mapFailure = MapFailure::Stops);
-// The palette in force as the last palette key made it: "all black" before any.
+// What the working palette holds, for the hints: each routine that fills it names
+// what it put there (a palette key, a colour map, a generator's file).
+void NameWorkingPalette(const char* name);
+// The palette the next file written takes: "all black" while it is.
 const char* PaletteChoiceName();

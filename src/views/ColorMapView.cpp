@@ -68,5 +68,6 @@ void ListColorMap() {
     TsWrite(" B:"), WriteNumber(e.Blue);
     TsWriteLn();
   }
+  NameWorkingPalette((std::string("colour map ") + Settings.ColorMapName).c_str());
   ReadKey();
 }
