@@ -201,7 +201,29 @@ TEST_F(TerminalHooks, TheHintIsPresentedOutsideTheScreenWhenThereIsRoom) {
   TerminalUseOutput(fileno(File), {80, 25, 0, 0}, PictureSymbols);
   PcSetHint("0-8 random palette");
   TerminalPresent();
-  EXPECT_FALSE(Has(Written(), "random")) << "nothing at exactly 80 x 25";
+  std::string small = Written();
+  EXPECT_FALSE(Has(small, "\x1b[0;2m0-8")) << "no status line at exactly 80 x 25: " << small;
+  EXPECT_TRUE(Has(small, "\x1b]2;veltor - 0-8 random palette\x1b\\")) << "the title says it there too: " << small;
+}
+
+// The title follows the hint from the first present on, and the terminal's own
+// title is kept to be given back: pushed once, before the first title is set.
+TEST_F(TerminalHooks, TheTitleSaysWhatTheHintSays) {
+  const std::string push = "\x1b[22;0t";
+  TerminalPresent();
+  std::string first = Written();
+  EXPECT_TRUE(Has(first, push + "\x1b]2;veltor\x1b\\")) << "pushed, then the name alone: " << first;
+  const char* hints[] = {"HIDDEN.BMP 640x480 written, palette: random palette 3", "a\x1b[2Jb", ""};
+  const char* titles[] = {"veltor - HIDDEN.BMP 640x480 written, palette: random palette 3", "veltor - a [2Jb", "veltor"};
+  for (int i = 0; i < 3; ++i) {
+    PcSetHint(hints[i]);
+    TerminalPresent();
+    std::string bytes = Written();
+    EXPECT_TRUE(Has(bytes, std::string("\x1b]2;") + titles[i] + "\x1b\\")) << i << ": " << bytes;
+    EXPECT_FALSE(Has(bytes, push)) << "pushed only once";
+  }
+  TerminalPresent();
+  EXPECT_FALSE(Has(Written(), "\x1b]2;")) << "an unchanged hint sends no title";
 }
 
 TEST_F(TerminalHooks, KittyImagesAreDeletedWhenTheScreenIsCleared) {

@@ -34,6 +34,33 @@ TEST(PictureChoice, PixelsOnlyWhereTheTerminalHasThemAndThePictureFits) {
     EXPECT_EQ(ChoosePictureMode(c.Offered, c.Size, c.Width, c.Height), c.Expected) << c.Name;
 }
 
+// A picture in symbols says why, and names what shows it pixel for pixel; each
+// notice fits the 79 columns a notice has in an 80-column terminal.
+TEST(PictureChoice, SymbolsSayWhyAndWhatShowsPixels) {
+  struct NoticeCase {
+    const char* Name;
+    PictureMode Offered;
+    TerminalSize Size;
+    int Width, Height;
+    std::vector<const char*> Words;  // none: no notice, the picture is in pixels
+  } cases[] = {
+      {"no pixel graphics", PictureSymbols, {200, 60, 2000, 1200}, 320, 200,
+       {"no pixel graphics", "veltor-window", "kitty", "xterm -ti vt340"}},
+      {"mode wider than the terminal", PictureSixels, {100, 30, 1000, 600}, 1024, 480,
+       {"too large", "larger terminal", "smaller mode", "veltor-window"}},
+      {"mode taller than the terminal", PictureKitty, {100, 30, 1000, 600}, 640, 590,
+       {"too large", "larger terminal", "smaller mode", "veltor-window"}},
+      {"no size in pixels told", PictureKitty, {100, 30, 0, 0}, 320, 200, {"no size in pixels", "veltor-window"}},
+      {"pixels", PictureKitty, {100, 30, 1000, 600}, 640, 480, {}},
+  };
+  for (const NoticeCase& c : cases) {
+    std::string notice = SymbolsNotice(c.Offered, c.Size, c.Width, c.Height);
+    EXPECT_EQ(notice.empty(), c.Words.empty()) << c.Name << ": " << notice;
+    EXPECT_LE(notice.size(), 79u) << c.Name;
+    for (const char* word : c.Words) EXPECT_NE(notice.find(word), std::string::npos) << c.Name << ": " << word;
+  }
+}
+
 TEST(PictureChoice, TheTerminalsOwnNameTellsWhatItOffers) {
   const std::pair<const char*, PictureMode> cases[] = {
       {"TERM=xterm-kitty", PictureKitty}, {"TERM=foot", PictureSixels}, {"TERM=dumb", PictureSymbols}};

@@ -58,6 +58,9 @@ static bool PictureValid;  // the terminal holds a picture frame, cleared around
 static bool NoteShown;     // the too-small note is on the terminal
 static uint64_t ShownTextGeneration, ShownPictureGeneration, ShownHintGeneration;
 static std::string NoticeText;  // shown on the terminal's last row while a picture is
+static std::string SymbolsText;  // why the picture is in symbols, on that row when no notice is
+static uint64_t ShownTitleGeneration;
+static volatile sig_atomic_t TitlePushed;  // the terminal keeps its own title until it is popped
 static uint64_t ShownScrolled;  // text rows scrolled off that the terminal's scrollback holds
 static bool DirectColor;        // the terminal takes 24-bit colour
 // An update cut short (a crash while writing one) is ended; none is ended that was not begun.
@@ -67,6 +70,10 @@ static void UndoAttributes() {
   TerminalWriteText(ResetAttributes);
 }
 static void UndoKittyImages() { TerminalWriteText(KittyDeleteAll); }
+static void UndoTitle() {
+  TerminalWriteText(PopTitle);
+  TitlePushed = 0;
+}
 
 static TerminalSize QuerySize() {
   winsize window{};
@@ -83,7 +90,20 @@ static void AppendClear() {
 
 // The hint beside what the terminal shows (usedColumns x usedRows), when it changed
 // or the screen was cleared; the text cursor is put back after it.
+// The title says the hint too, also where there is no room for the status line.
+static void AppendTitle() {
+  if (TitlePushed && ShownTitleGeneration == PcHintGeneration()) return;
+  if (!TitlePushed) {
+    PushUndo(UndoTitle);
+    Frame += PushTitle;
+    TitlePushed = 1;
+  }
+  BuildTitle(PcHint(), Frame);
+  ShownTitleGeneration = PcHintGeneration();
+}
+
 static void AppendStatus(bool cleared, int usedColumns, int usedRows) {
+  AppendTitle();
   if (!cleared && PcHintGeneration() == ShownHintGeneration) return;
   ShownHintGeneration = PcHintGeneration();
   StatusPlace place = PlaceStatus(Size, usedColumns, usedRows);
@@ -139,9 +159,10 @@ static void PresentText() {
 }
 
 static void AppendNotice() {
-  if (NoticeText.empty() || Size.Columns < 2) return;
+  const std::string& text = NoticeText.empty() ? SymbolsText : NoticeText;
+  if (text.empty() || Size.Columns < 2) return;
   Frame += "\x1b[" + std::to_string(Size.Rows) + ";1H\x1b[0;2m";
-  Frame.append(NoticeText, 0, static_cast<size_t>(Size.Columns - 1));
+  Frame.append(text, 0, static_cast<size_t>(Size.Columns - 1));
   Frame += "\x1b[0m\x1b[K";
 }
 
@@ -161,6 +182,7 @@ static void PresentPicture() {
   if (synchronized) Frame += BeginUpdate;
   bool cleared = !PictureValid;
   if (cleared) {
+    SymbolsText = SymbolsNotice(Offered, Size, Graphics.Width, Graphics.Height);
     Frame += HideCursor;
     AppendClear();
     PictureValid = true;
@@ -216,7 +238,7 @@ void TerminalFramePoint() {
 }
 
 void TerminalGraphicsChanged(bool open) {
-  NoticeText.clear();
+  NoticeText.clear(), SymbolsText.clear();
   // The other screen (or the note) is drawn anew, after a clear, the next time it is presented.
   TextValid = PictureValid = NoteShown = false;
   if (open) PcPaceFromNow(Pacing);
@@ -229,6 +251,7 @@ void TerminalUseDirectColor(bool direct) {
 
 void TerminalUseOutput(int fd, const TerminalSize& size, PictureMode offered) {
   TerminalUseFd(fd);
+  TitlePushed = 0;  // another terminal, with a title of its own
   Size = size;
   Offered = offered;
   TextValid = PictureValid = NoteShown = false;
@@ -306,6 +329,7 @@ int TerminalMain() {
   ProgramEnd end = RunVeltor();
   // A start that failed leaves the terminal as it was, with only the message below.
   if (end.StartedUp) {
+    PcSetHint("");  // whatever way the program ended, no hint of what it was doing stays
     TerminalPresent();
     LeaveScreen();
   }

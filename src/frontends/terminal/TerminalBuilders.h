@@ -46,6 +46,11 @@ void BuildStatusLine(const StatusPlace& place, std::string_view text, std::strin
 // screen can be read back there; shown follows what the terminal then holds.
 void BuildScrolledRows(const TextScreenState& screen, uint64_t& shownScrolled, ShownText& shown,
                        int terminalRows, std::string& out, bool directColor = false);
+// The terminal's title saying what the hint says ("veltor" alone without one), so
+// that a terminal with no room for the status line shows it too.
+void BuildTitle(std::string_view hint, std::string& out);
+inline constexpr char PushTitle[] = "\x1b[22;0t";  // the terminal keeps its own title to be given back
+inline constexpr char PopTitle[] = "\x1b[23;0t";
 // The note shown instead of the menu while the terminal is smaller than the text screen.
 void BuildSmallTerminalNote(const TerminalSize& size, std::string& out);  // appended to out
 // The last row of the screen that holds anything but blanks, 0 when all is blank.
@@ -60,6 +65,9 @@ PictureMode OfferedPictureMode(char** environment);
 // Pixels 1:1 when the offered kind has pixels and the picture fits the window
 // (leaving the last row free, so the terminal never scrolls); else symbols.
 PictureMode ChoosePictureMode(PictureMode offered, const TerminalSize& size, int width, int height);
+// Why a picture of width x height is shown as symbols, and what would show it
+// pixel for pixel; empty when it is shown in pixels.
+std::string SymbolsNotice(PictureMode offered, const TerminalSize& size, int width, int height);
 // The cells a picture of width x height covers in the mode ChoosePictureMode gave.
 void PictureCells(PictureMode mode, const TerminalSize& size, int width, int height, int& columns, int& rows);
 // The cell grid a picture of width x height takes as symbols: as large as fits, aspect kept.

@@ -6,6 +6,7 @@
 #include <chafa.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frontends/terminal/TerminalBuilders.h"
@@ -63,6 +64,14 @@ PictureMode ChoosePictureMode(PictureMode offered, const TerminalSize& size, int
   int cellWidth = size.PixelWidth / size.Columns, cellHeight = size.PixelHeight / size.Rows;
   bool fits = width <= cellWidth * size.Columns && height <= cellHeight * (size.Rows - 1);
   return fits ? offered : PictureSymbols;
+}
+
+// Each fits the 79 columns a notice has in a terminal of 80.
+std::string SymbolsNotice(PictureMode offered, const TerminalSize& size, int width, int height) {
+  if (ChoosePictureMode(offered, size, width, height) != PictureSymbols) return "";
+  if (offered == PictureSymbols) return "symbols (no pixel graphics here); pixels: veltor-window, kitty, xterm -ti vt340";
+  if (!KnowsPixels(size)) return "symbols (no size in pixels told); pixels: veltor-window, kitty, xterm -ti vt340";
+  return "symbols (too large here); pixels: larger terminal, smaller mode, veltor-window";
 }
 
 void PictureCells(PictureMode mode, const TerminalSize& size, int width, int height, int& columns, int& rows) {

@@ -170,6 +170,14 @@ void BuildScrolledRows(const TextScreenState& screen, uint64_t& shownScrolled, S
   }
 }
 
+void BuildTitle(std::string_view hint, std::string& out) {
+  out += "\x1b]2;veltor";
+  if (!hint.empty()) out += " - ";
+  // A control character would end the title early or start another sequence.
+  for (char c : hint) out += static_cast<unsigned char>(c) < ' ' || c == 127 ? ' ' : c;
+  out += "\x1b\\";
+}
+
 static void AppendSize(std::string& out, int columns, int rows) {
   AppendNumber(out, columns);
   out += " x ";
