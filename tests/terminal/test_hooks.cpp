@@ -173,7 +173,11 @@ TEST_F(TerminalHooks, PixelFramesKeepTheUpdateWithinWhatTheTerminalBuffers) {
     ASSERT_GT(bytes.size(), 500000u) << offered;
     size_t opened = bytes.find(begin);
     if (offered == PictureKitty) {
-      EXPECT_TRUE(StartsWith(bytes, "\x1b_Ga=t,")) << "the image data first";
+      // A clear frees kitty's images not yet placed: the first frame clears before its image data.
+      size_t cleared = bytes.find("\x1b[2J"), data = bytes.find("\x1b_Ga=t,");
+      EXPECT_LT(cleared, data) << "the clear before the image data";
+      EXPECT_LT(data, opened) << "the image data before the update";
+      EXPECT_EQ(bytes.find("\x1b[2J", data), std::string::npos) << "no clear after the image data";
       ASSERT_NE(opened, std::string::npos);
       EXPECT_TRUE(EndsWith(bytes, end));
       EXPECT_LT(bytes.size() - opened, 1024u) << "the update only places the image";

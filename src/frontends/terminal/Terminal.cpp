@@ -177,14 +177,18 @@ static void PresentPicture() {
   size_t shownFrom = 0;
   if (!PictureValid || Graphics.Generation != ShownPictureGeneration) shownFrom = BuildPictureFrame(mode, Size, Picture);
   bool synchronized = Picture.size() - shownFrom <= SynchronizedUpdateLimit;
-  Frame.assign(Picture, 0, shownFrom);
+  bool cleared = !PictureValid;
+  // A clear makes kitty free every image not yet placed: the one about to be
+  // placed is sent after it.
+  bool clearFirst = cleared && mode == PictureKitty;
+  Frame.clear();
+  if (clearFirst) Frame += HideCursor, AppendClear();
+  Frame.append(Picture, 0, shownFrom);
   size_t synchronizedFrom = synchronized ? Frame.size() : std::string::npos;
   if (synchronized) Frame += BeginUpdate;
-  bool cleared = !PictureValid;
   if (cleared) {
     SymbolsText = SymbolsNotice(Offered, Size, Graphics.Width, Graphics.Height);
-    Frame += HideCursor;
-    AppendClear();
+    if (!clearFirst) Frame += HideCursor, AppendClear();
     PictureValid = true;
   }
   Frame.append(Picture, shownFrom);
