@@ -1,0 +1,45 @@
+# The hint line and the terminal's title name the palette the next key writes:
+# after G, I (the torus) the working palette is VELTOR.BMP's, and H's palette keys
+# say so; a picture in symbols says why on its last row; after Ctrl-C no hint is left.
+source "$(dirname "$0")/E2eCommon.bash" "$@"
+make_samples
+palette="palette: VELTOR.BMP's random palette"
+
+title() { tm display-message -p -t "$PANE" '#{pane_title}'; }
+
+wait_for_title() {
+  local text=$1 deadline=$((SECONDS + WAIT_SECONDS))
+  while [ $SECONDS -lt $deadline ]; do
+    title | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  fail "the title never said: $text (it is: $(title))"
+}
+
+for size in "100 30" "80 25"; do
+  start_veltor $size
+  wait_for_menu
+  wait_for_title veltor
+  generate_in_mode_2 i
+  keys t
+  keys x  # the key after the beep
+  wait_for_menu
+  keys h
+  wait_for "Which Video Mode would you like to use?"
+  type_text 2
+  keys Enter
+  wait_for_picture
+  wait_for_title "veltor - $palette  0-8 random palette"
+  wait_for "no pixel graphics here"
+  if [ "$size" = "100 30" ]; then
+    wait_for "VELTOR.BMP's"  # word-wrapped beside the picture
+  else
+    screen | grep -qF "VELTOR.BMP's" && fail "a status line at 80 x 25"
+  fi
+  keys C-c
+  expect_exit 130
+  screen | grep -qE "palette|0-8" && fail "a hint stayed after Ctrl-C"
+  title | grep -qF "palette" && fail "the title still holds the hint after Ctrl-C: $(title)"
+  end_session
+done
+echo PASS
