@@ -47,23 +47,33 @@ static bool HoldsStartUpFiles(const std::string& folder) {
   return std::filesystem::is_regular_file(folder + "/PT1.BMP", error);
 }
 
-std::string StartUpFilesFolder() {
+// The build folder's work/, beside the built program.
+static std::string BuiltStartUpFilesFolder() {
   std::string program = ProgramFolder();
-  if (program.empty()) return "";
-  // Installed, the program is in bin/ beside share/; built, the build folder holds work/.
-  for (std::string folder : {program.substr(0, program.rfind('/')) + "/share/veltor", program + "/work"})
-    if (HoldsStartUpFiles(folder)) return folder;
-  return "";
+  return program.empty() ? "" : program + "/work";
+}
+
+std::string StartUpFilesFolder() {
+  // Installed, share/veltor is found from the program's own folder first, so an
+  // installation moved as a whole still finds its files.
+  std::string program = ProgramFolder();
+  if (!program.empty())
+    for (std::string folder : {program + "/" VELTOR_SHARE_FROM_BIN, BuiltStartUpFilesFolder()})
+      if (HoldsStartUpFiles(folder)) return std::filesystem::path(folder).lexically_normal().string();
+  return VELTOR_SHARE_FOLDER;
 }
 
 // A new user's first mistake: starting the program where its files are not.
 static std::string MissingStartUpFileHint() {
   std::string folder = StartUpFilesFolder();
-  return " (in " + CurrentFolder() +
-         "). veltor works on the files of the folder it starts in: copy the start-up files PT1.BMP, "
-         "TORUS.BMP and KOR1.MAP there from " +
-         (folder.empty() ? "the share/veltor folder of its installation" : folder) +
-         ", or start it with scripts/run.sh from the source tree, which runs it in build/work.";
+  std::string hint = " (in " + CurrentFolder() +
+                     "). veltor works on the files of the folder it starts in: the start-up files PT1.BMP, "
+                     "TORUS.BMP and KOR1.MAP are in " +
+                     folder + "; copy them here";
+  // Only a program that was built and not installed has a source tree to start it from.
+  if (folder == BuiltStartUpFilesFolder())
+    hint += ", or start veltor with scripts/run.sh from the source tree, which runs it in build/work";
+  return hint + ".";
 }
 
 static ProgramEnd StartUpFailed(const ProgramStop& stop) {

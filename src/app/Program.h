@@ -13,7 +13,7 @@ struct ProgramEnd {
 ProgramEnd RunVeltor();
 
 // The folder holding the start-up files beside the program (installed, or made by
-// the build), "" when there is none.
+// the build); where the installation puts them when neither is there.
 std::string StartUpFilesFolder();
 
 void StartUp();

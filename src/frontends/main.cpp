@@ -12,7 +12,6 @@
 // One screen for someone who typed the program's name with --help to see what it is.
 static void PrintHelp() {
   std::string folder = StartUpFilesFolder();
-  if (folder.empty()) folder = "the share/veltor folder of the installation";
   std::printf(
       "veltor %s - makes hidden-image stereograms from a depth map and a pattern tile,\n"
       "both 8-bit BMP pictures, driven by single keys from a text menu.\n"

@@ -35,6 +35,9 @@ TEST_F(ScriptedBinaryTest, RunTimeErrorsAndInputRunningOut) {
   EXPECT_EQ(missing.Code, 2);
   EXPECT_EQ(missing.Err.rfind("Runtime error 2", 0), 0u);
   EXPECT_NE(missing.Err.find("(in " + std::filesystem::current_path().string() + ")"), std::string::npos);
+  std::string built = std::filesystem::path(VELTOR_BINARY).parent_path().string() + "/work";
+  EXPECT_NE(missing.Err.find("the start-up files PT1.BMP, TORUS.BMP and KOR1.MAP are in " + built + "; copy them here"),
+            std::string::npos) << missing.Err;
   EXPECT_NE(missing.Err.find("scripts/run.sh"), std::string::npos);
   EXPECT_EQ(CountLines(missing.Err), 1);
   EXPECT_EQ(missing.Out, "");
