@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs, from Debian's archive, whatever of the named package set is missing.
-#   install-deps.sh run    what building and running veltor needs
-#   install-deps.sh web    what building the web page needs
-#   install-deps.sh test   all of that, plus what the tests, benchmarks and fuzzers need
+#   install-deps.sh run       what building and running veltor needs
+#   install-deps.sh web       what building the web page needs
+#   install-deps.sh package   what building and checking the Debian package needs
+#   install-deps.sh test      all of that, plus what the tests, benchmarks and fuzzers need
 set -euo pipefail
 
 run_packages=(g++ make cmake pkg-config libchafa-dev libsdl2-dev)
 web_packages=(cmake make emscripten python3)
+package_packages=(dpkg-dev lintian)
 # xvfb, xterm, xdotool and kitty: the end-to-end tests of pixels in real terminals;
 # python3: the test that draws its own pictures for the depth-map script;
 # chromium-headless-shell and nodejs: the page's tests in a real browser.
@@ -18,8 +20,9 @@ command -v npm >/dev/null || test_packages+=(npm)
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
-  test) wanted=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|web|test" >&2; exit 2 ;;
+  package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${web_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|web|package|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,22 @@
+# The Debian package, made by `cpack -G DEB` in a build configured with
+# CMAKE_INSTALL_PREFIX=/usr (scripts/package.sh does both).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME veltor)
+set(CPACK_PACKAGE_VENDOR "veltor maintainers")
+set(CPACK_PACKAGE_CONTACT "veltor maintainers <maintainers@users.noreply.c-seed-4d967615.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make hidden-image stereograms from a depth map and a pattern tile")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_SOURCE_DIR}/packaging/description)
+# Debian's programs live under /usr whatever prefix the build was configured with.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_STRIP ${CMAKE_STRIP})
+set(CPACK_VELTOR_PROGRAMS veltor veltor-window)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/StripNotes.cmake)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Only veltor-depthmap needs ImageMagick, and it says so when it is missing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS imagemagick)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
