@@ -224,3 +224,25 @@ TEST_F(FilesTest, CodePageNamesAreUtf8OnDisk) {
   EXPECT_EQ(FindFiles("*.BMP"), std::vector<std::string>{"caf\x82.bmp"});
   EXPECT_EQ(ByteFile::OpenRead("CAF\x82.BMP").Size(), 1);
 }
+
+// The bytes at the edges of code page 437's upper half: DEL stays a byte of its
+// own, 0x80 is "Ç" and 0xFF the no-break space, each written in UTF-8 on disk and
+// found again under its code-page name.
+TEST_F(FilesTest, NamesAtTheEdgesOfTheCodePage) {
+  const struct {
+    const char* Name;
+    const char* OnDisk;
+  } cases[] = {{"A\x7f.BMP", "A\x7f.BMP"}, {"A\x80.BMP", "A\xc3\x87.BMP"}, {"A\xff.BMP", "A\xc2\xa0.BMP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.OnDisk);
+    {
+      ByteFile out = ByteFile::Create(c.Name);
+      out.Write("z", 1);
+      out.Close();
+    }
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{c.OnDisk});
+    EXPECT_EQ(FindFiles("A*.BMP"), std::vector<std::string>{c.Name});
+    EXPECT_EQ(ByteFile::OpenRead(c.Name).Size(), 1);
+    std::filesystem::remove(c.OnDisk);
+  }
+}
