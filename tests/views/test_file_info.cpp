@@ -140,6 +140,48 @@ TEST_F(FileInfoTest, ReportsEachKindOfFileRowByRow) {
   }
 }
 
+// Every header field holds a value of its own, so a row showing another field's
+// value cannot pass for right.
+TEST_F(FileInfoTest, EachRowShowsItsOwnField) {
+  BmpFixture f;
+  f.Width = 12, f.Height = 5, f.ClrUsed = 77;
+  f.Pixels.assign(60, 1);
+  std::vector<uint8_t> b = MakeBmp(f);
+  b[6] = 0x57, b[7] = 0x04;  // Reserved1 1111
+  b[8] = 0xAE, b[9] = 0x08;  // Reserved2 2222
+  b[26] = 3;                 // planes
+  Put32(b, BiSizeImage, 4444);
+  Put32(b, 38, 5555);
+  Put32(b, 42, 6666);
+  Put32(b, 50, 88);
+  WriteFileBytes("ALL.BMP", b);
+  ReportRun run = RunFileInfo("ALL.BMP");
+  const std::vector<std::string> expected = {"Information about File: ALL.BMP 12x5x256",
+                                             std::string(76, '-'),
+                                             "File Size: 1138",
+                                             "File Type: BM (BitMap)",
+                                             "Type Of BMP (# Bits/Pixel): 8 (256-Color)",
+                                             "Compression Scheme: 0 (None)",
+                                             "Reserved1: 1111",
+                                             "Reserved2: 2222",
+                                             "Size Of File Header: 14",
+                                             "Size Of Info Header: 40",
+                                             "Size Of Color Info: 1024",
+                                             "Image Offset: 1078",
+                                             "Structure Size: 40",
+                                             "Picture Width: 12",
+                                             "Picture Height: 5",
+                                             "Image Size - # BitMap Bytes: 60",
+                                             "# Color Planes: 3",
+                                             "---The Following Values are Frequently MisReported---",
+                                             "Horiz Resolution: 5555",
+                                             "Vert Resolution: 6666",
+                                             "# Colors Used: 77",
+                                             "Important Colors: 88",
+                                             "Be Prepared to Hit the <Pause> Key"};
+  EXPECT_EQ(run.Header, expected);
+}
+
 TEST_F(FileInfoTest, ListsEveryEntryAndLeavesHeadersAndPaletteBehind) {
   WriteFileBytes("WIDE.BMP", Padded101());
   ReportRun run = RunFileInfo("WIDE.BMP");
