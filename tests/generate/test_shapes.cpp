@@ -307,4 +307,38 @@ TEST(ShapeTest, OptionsScreenThenAnyOtherKeyLeavesItBlank) {
   }
 }
 
+// The text in a row of the options screen, read cell by cell against the font:
+// size 2 draws each dot of the 8 x 8 font as 2 x 2 pixels, 16 pixels a character.
+std::string ReadOptionsLine(const Screen& screen, int top) {
+  std::string text;
+  for (int left = 0; left + 16 <= 640; left += 16) {
+    int found = -1;
+    for (int c = 32; c < 127 && found < 0; ++c) {
+      bool same = true;
+      for (int row = 0; row < 8 && same; ++row)
+        for (int dot = 0; dot < 8 && same; ++dot) {
+          const bool lit = screen[static_cast<size_t>(top + 2 * row) * 640 + static_cast<size_t>(left + 2 * dot)] != 0;
+          same = lit == ((FontRow(static_cast<uint8_t>(c), row) & (0x80 >> dot)) != 0);
+        }
+      if (same) found = c;
+    }
+    if (found < 0) return text + "<unreadable>";
+    text += static_cast<char>(found);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+TEST(ShapeTest, TheOptionsNameEveryShape) {
+  Screen options;
+  HeadlessStart("2\rx", [&] {
+    if (Graphics.Open && options.empty()) options = ScreenCopy();
+  });
+  OpenGraphics();
+  DrawStandardShape();
+  ASSERT_FALSE(options.empty());
+  const char* const expected[] = {"Options", "(T)orus", "(S)phere", "(P)yramid", "(W)aves", "(C)olumns", "(M)essage"};
+  for (int line = 0; line < 7; ++line) EXPECT_EQ(ReadOptionsLine(options, 30 * line), expected[line]) << line;
+}
+
 }  // namespace
