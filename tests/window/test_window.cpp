@@ -149,6 +149,33 @@ TEST_F(WindowTest, TheGraphicsScreenIsShownThroughThePaletteAtAWholeFactorWithBl
   EXPECT_EQ(PixelAt(180, 150), dot ? 0xffffffffu : 0xff000000u);
 }
 
+// The offscreen desktop is smaller than twice the text screen, so the first window
+// is the text screen once; a mode taller or wider than the window makes it grow,
+// as far as the desktop goes, even when only one side is too small.
+TEST_F(WindowTest, AModeLargerThanTheWindowMakesItGrowOnASmallDesktop) {
+  SDL_Rect desktop;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &desktop), 0) << SDL_GetError();
+  ASSERT_TRUE(desktop.w < 1280 || desktop.h < 800) << desktop.w << " x " << desktop.h;
+  int width, height;
+  SDL_GetWindowSize(WindowHandle(), &width, &height);
+  ASSERT_EQ(std::make_pair(width, height), std::make_pair(640, 400));
+  const struct {
+    int16_t Mode;
+    int Width, Height;
+  } cases[] = {{1, 640, 400},
+               {2, 640, 480},  // only the height is too small
+               {3, 800, 600},
+               {6, std::min(1280, desktop.w), std::min(1024, desktop.h)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    SDL_SetWindowSize(WindowHandle(), 640, 400);
+    OpenGraphicsMode(c.Mode);
+    SDL_GetWindowSize(WindowHandle(), &width, &height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(c.Width, c.Height));
+    GkCloseGraph();
+  }
+}
+
 TEST_F(WindowTest, ClosingTheWindowWhileAKeyIsAwaitedEndsWithZero) {
   WriteRoadFiles();
   PushClose();
