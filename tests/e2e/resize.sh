@@ -1,5 +1,6 @@
 # A terminal made smaller than 80 x 25 shows a note asking to enlarge it instead
 # of a garbled menu; made large enough again, the whole screen is drawn anew.
+# Q while the note is shown takes the note away with the program.
 source "$(dirname "$0")/E2eCommon.bash" "$@"
 make_samples
 start_veltor 100 30
@@ -17,4 +18,14 @@ keys Enter
 wait_for "Z-Scale Multiplier: 0.500"
 expect_row 4 "**(H)ide Input with Current Pattern/Display on Screen/Create Hidden Output**"
 quit_at_menu
+end_session
+
+start_veltor 60 20
+wait_for "Please enlarge this terminal"
+keys q
+expect_exit 0
+expect_terminal_restored
+wait_for "AFTER-VELTOR"
+# Any of the note's three lines: the shell's output below may scroll the first off the top.
+screen | grep -qF -e "enlarge" -e "to at least" -e " now)." && fail "the note stayed after Q"
 echo PASS
