@@ -32,10 +32,13 @@ static void WriteFile(const char* name, const uint8_t* data, size_t size) {
 }
 
 static std::vector<uint8_t> ReadFile(const char* name) {
+  // In blocks: an output whose header puts its rows far beyond its palette is
+  // hundreds of megabytes of gap, which a byte at a time would take a minute to read.
   std::vector<uint8_t> bytes;
   FILE* in = std::fopen(name, "rb");
   if (!in) return bytes;
-  for (int c; (c = std::fgetc(in)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+  uint8_t block[1 << 16];
+  for (size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;) bytes.insert(bytes.end(), block, block + got);
   std::fclose(in);
   return bytes;
 }
