@@ -1,6 +1,8 @@
 // The terminal's device hooks on files and pipes in place of a terminal: what a
 // present writes, how keys and signals come in.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -348,4 +350,48 @@ TEST_F(TerminalKeys, ASignalWakesTheWaitAndStopsIt) {
         _exit(0);
       },
       ::testing::ExitedWithCode(143), "");
+}
+
+// A stop (Ctrl-Z, SIGTSTP) and a continue are only recorded, each answered once
+// at the next wait or frame point; other signals still stop the program.
+TEST(TerminalSignals, StopAndContinueWaitForTheNextWait) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        StartSignalWatch();
+        std::raise(SIGTSTP);
+        if (TakeTerminalChange() != WaitSuspended) _exit(1);
+        std::raise(SIGCONT);
+        if (TakeTerminalChange() != WaitContinued) _exit(2);
+        if (TakeTerminalChange() != WaitDone) _exit(3);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Raw keys on a pseudo-terminal: no echo and no line editing, Ctrl-C a byte, and
+// the suspend key still the terminal's own, as the modes found had it.
+TEST(TerminalSignals, RawKeysLeaveOnlyTheSuspendKeyToTheTerminal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int master = -1;
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(10);
+        dup2(slave, STDIN_FILENO);
+        termios before{};
+        tcgetattr(STDIN_FILENO, &before);
+        if (!StartRawKeyboard()) _exit(11);
+        termios raw{};
+        tcgetattr(STDIN_FILENO, &raw);
+        if (raw.c_lflag & (ECHO | ICANON)) _exit(1);
+        if (!(raw.c_lflag & ISIG) || !(raw.c_lflag & NOFLSH)) _exit(2);
+        if (raw.c_cc[VINTR] != _POSIX_VDISABLE || raw.c_cc[VQUIT] != _POSIX_VDISABLE) _exit(3);
+        if (raw.c_cc[VSUSP] != before.c_cc[VSUSP]) _exit(4);
+        RunUndoSteps();
+        termios after{};
+        tcgetattr(STDIN_FILENO, &after);
+        _exit(after.c_lflag == before.c_lflag && after.c_cc[VINTR] == before.c_cc[VINTR] ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -217,27 +217,53 @@ void TerminalPresent() {
     PresentText();
 }
 
-// The window changed size: everything is drawn anew.
-static void Resized() {
+// The window changed size, or the terminal was taken back: everything is drawn anew.
+static void Redraw() {
   Size = QuerySize();
   TextValid = PictureValid = NoteShown = false;
   TerminalPresent();
 }
 
+static void LeaveScreen();
+
+// After a stop (ours, or SIGSTOP from outside) the shell may have changed the modes.
+static void TakeBack() {
+  StartRawKeyboard();
+  Redraw();
+}
+
+// Ctrl-Z or SIGTSTP: the terminal given back as at the end, then stopped; once
+// continued, taken back.
+static void Suspend() {
+  std::string hint(PcHint());
+  PcSetHint("");  // no hint stays on the shell's screen
+  if (!Graphics.Open) TerminalPresent();
+  LeaveScreen();
+  RunUndoSteps();
+  StopProcess();
+  PcSetHint(hint);
+  TakeBack();
+}
+
+static void Answer(WaitEnd change) {
+  if (change == WaitResized) Redraw();
+  if (change == WaitSuspended) Suspend();
+  if (change == WaitContinued) TakeBack();
+}
+
 bool TerminalWaitForKeys() {
   for (;;) {
-    switch (WaitForKeys()) {
-      case WaitDone: return true;
-      case WaitResized: Resized(); break;
-      case WaitFailed: return false;
-    }
+    WaitEnd end = WaitForKeys();
+    if (end == WaitDone) return true;
+    if (end == WaitFailed) return false;
+    Answer(end);
   }
 }
 
 void TerminalFramePoint() {
   StopOnSignal();
   TakeTypedKeys();
-  if (TakeResize()) Resized();
+  Answer(TakeTerminalChange());
   if (Graphics.Open) PcPacedFrame(Pacing, nullptr, PresentPicture);
 }
 
@@ -265,7 +291,7 @@ static void TerminalDelay(int milliseconds) {
   TerminalPresent();
   SoundWait(milliseconds);
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (WaitUntil(deadline) == WaitResized) Resized();
+  for (WaitEnd end; (end = WaitUntil(deadline)) != WaitDone;) Answer(end);
 }
 
 // A crash still gives the terminal back and leaves no half-written file, then dies

@@ -32,14 +32,16 @@ void SoundClose();
 // TerminalInput.cpp: raw keys, and the signals that stop the program or redraw it.
 constexpr int EscapeWaitMilliseconds = 50;  // a lone Escape is one when nothing follows this soon
 bool StartRawKeyboard();   // false when standard input is no terminal; pushes its undo
-void StartSignalWatch();   // the stop signals and SIGWINCH are only recorded
-bool TakeResize();         // a SIGWINCH came since the last call
+void StartSignalWatch();   // the stop signals, SIGWINCH, SIGTSTP and SIGCONT are only recorded
 void StopOnSignal();       // ProgramStop{128 + signal} once a stopping signal was recorded
 // Keys typed during long drawing or reading join the queue now, so that Ctrl-C among them stops it.
 void TakeTypedKeys();
 // What ended a wait: what was waited for, or a change of the terminal that the
-// caller answers (by drawing anew) before it waits again.
-enum WaitEnd { WaitDone, WaitResized, WaitFailed };
+// caller answers before it waits again: resized or continued, it draws anew;
+// asked to suspend, it gives the terminal back and calls StopProcess.
+enum WaitEnd { WaitDone, WaitResized, WaitSuspended, WaitContinued, WaitFailed };
+WaitEnd TakeTerminalChange();  // one recorded since the last call; WaitDone when none
+void StopProcess();  // stopped as SIGTSTP stops a program; returns once continued
 WaitEnd WaitForKeys();  // WaitDone: a key is queued; WaitFailed: the terminal cannot be waited on
 AnswerRead ReadTerminalWithin(uint8_t* into, size_t room, int milliseconds);
 void KeepTypedBytes(const uint8_t* bytes, size_t count);  // read before the program waits for keys

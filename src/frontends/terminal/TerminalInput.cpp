@@ -23,10 +23,13 @@ constexpr int PendingCapacity = 256;  // longer than any key's sequence
 constexpr int ExitOnSignal = 128;     // the shell's convention: 128 + the signal's number
 static_assert(ExitOnInterrupt == ExitOnSignal + SIGINT);
 
-static termios SavedModes;
+static termios SavedModes;  // as the program found them, given back at every stop and end
+static bool ModesSaved;
 
 static volatile sig_atomic_t StopSignal;    // the first stopping signal, 0 while none came
 static volatile sig_atomic_t ResizeSignal;  // a SIGWINCH came
+static volatile sig_atomic_t SuspendSignal;  // a SIGTSTP came (Ctrl-Z, or from outside)
+static volatile sig_atomic_t ContinueSignal;  // a SIGCONT came
 static int SignalPipe[2] = {-1, -1};        // read end wakes the wait
 
 // Bytes read but not yet a whole key, and when the last of them came.
@@ -37,10 +40,17 @@ static Clock::time_point LastArrival;
 static void RestoreKeyboard() { tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes); }
 
 bool StartRawKeyboard() {
-  if (tcgetattr(STDIN_FILENO, &SavedModes) != 0) return false;
+  // Taken back after a stop, the modes are made from those found first: the shell
+  // may have changed them meanwhile.
+  if (!ModesSaved && tcgetattr(STDIN_FILENO, &SavedModes) != 0) return false;
+  ModesSaved = true;
   termios raw = SavedModes;
-  // No echo, no line editing, and Ctrl-C, Ctrl-Z, Ctrl-S arrive as bytes: the console reads them itself.
-  raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
+  // No echo, no line editing, and Ctrl-C and Ctrl-S arrive as bytes: the console
+  // reads them itself. Only the suspend key stays a signal (it stops, as in any
+  // program of the shell's), and stopping flushes nothing half written.
+  raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG | NOFLSH;
+  raw.c_cc[VINTR] = raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
@@ -53,6 +63,10 @@ static void RecordSignal(int signal) {
   int savedErrno = errno;
   if (signal == SIGWINCH)
     ResizeSignal = 1;
+  else if (signal == SIGTSTP)
+    SuspendSignal = 1;
+  else if (signal == SIGCONT)
+    ContinueSignal = 1;
   else if (StopSignal == 0)
     StopSignal = signal;
   if (SignalPipe[1] >= 0) {
@@ -69,14 +83,31 @@ void StartSignalWatch() {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int signal : StopSignals) sigaction(signal, &action, nullptr);
-  sigaction(SIGWINCH, &action, nullptr);
+  for (int signal : {SIGWINCH, SIGTSTP, SIGCONT}) sigaction(signal, &action, nullptr);
   for (int signal : IgnoredSignals) std::signal(signal, SIG_IGN);
 }
 
-bool TakeResize() {
-  if (!ResizeSignal) return false;
-  ResizeSignal = 0;
+static bool Take(volatile sig_atomic_t& recorded) {
+  if (!recorded) return false;
+  recorded = 0;
   return true;
+}
+
+WaitEnd TakeTerminalChange() {
+  if (Take(SuspendSignal)) return WaitSuspended;
+  if (Take(ContinueSignal)) return WaitContinued;
+  if (Take(ResizeSignal)) return WaitResized;
+  return WaitDone;
+}
+
+void StopProcess() {
+  struct sigaction standard {}, recording {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGTSTP, &standard, &recording);
+  raise(SIGTSTP);  // returns once continued
+  sigaction(SIGTSTP, &recording, nullptr);
+  Take(ContinueSignal);  // this continue is answered by the caller
 }
 
 void StopOnSignal() {
@@ -117,7 +148,7 @@ static bool ReadTerminal() {
 WaitEnd WaitForKeys() {
   for (;;) {
     StopOnSignal();
-    if (TakeResize()) return WaitResized;
+    if (WaitEnd change = TakeTerminalChange(); change != WaitDone) return change;
     bool moreMayCome = PendingCount > 0 && MillisecondsLeftForKey() > 0;
     if (QueueKeys(moreMayCome)) return WaitDone;
     // Only a buffer full of one unfinished sequence cannot wait for the rest of it.
@@ -162,7 +193,7 @@ void KeepTypedBytes(const uint8_t* bytes, size_t count) {
 WaitEnd WaitUntil(Clock::time_point deadline) {
   for (;;) {
     StopOnSignal();
-    if (TakeResize()) return WaitResized;
+    if (WaitEnd change = TakeTerminalChange(); change != WaitDone) return change;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return WaitDone;
     pollfd watched = {SignalPipe[0], POLLIN, 0};
