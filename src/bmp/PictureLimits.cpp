@@ -1,8 +1,10 @@
 #include "bmp/PictureLimits.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "bmp/BmpFile.h"
 #include "pc/RunError.h"
@@ -14,9 +16,9 @@ using enum Limit;
 
 // What each use accepts, in the order its header is checked.
 constexpr Limit ReadLimits[] = {Compression16, UncompressedWidth};
-constexpr Limit ShownLimits[] = {PaletteBits, ScreenRows, Compression16, UncompressedWidth};
-constexpr Limit DepthMapLimits[] = {EightBits, RowWidth, Compression16, BottomUp, RowCount, OutputSize};
-constexpr Limit PatternLimits[] = {EightBits, RowWidth, Compression16};
+constexpr Limit ShownLimits[] = {NoOtherFormat, PaletteBits, ScreenRows, Compression16, UncompressedWidth};
+constexpr Limit DepthMapLimits[] = {NoOtherFormat, EightBits, RowWidth, Compression16, BottomUp, RowCount, OutputSize};
+constexpr Limit PatternLimits[] = {NoOtherFormat, EightBits, RowWidth, Compression16};
 constexpr Limit PatternRowLimits[] = {KnownCompression};
 
 struct UseLimits {
@@ -39,6 +41,35 @@ std::span<const Limit> LimitsOf(PictureUse use) {
   return {};
 }
 
+// Picture formats users have at hand, known by the bytes they start with; read
+// as BMP headers they would give a bit count or a size that means nothing.
+struct OtherFormat {
+  const char* Name;
+  std::string_view Start;
+  std::string_view AtEight = {};  // a second mark at offset 8, where the format has one
+};
+
+constexpr OtherFormat OtherFormats[] = {
+    {"PNG", "\x89PNG\r\n\x1a\n"},
+    {"JPEG", "\xFF\xD8\xFF"},
+    {"GIF", "GIF87a"},
+    {"GIF", "GIF89a"},
+    {"WebP", "RIFF", "WEBP"},
+};
+
+bool HasAt(const uint8_t* bytes, size_t at, std::string_view mark) {
+  return mark.empty() || std::memcmp(bytes + at, mark.data(), mark.size()) == 0;
+}
+
+// The header's first bytes as they stood in the file; nullptr when they are no known other format.
+const char* OtherFormatOf(const BitmapHeader& h) {
+  uint8_t bytes[BitmapHeadersSize];
+  EncodeBitmapHeaders(h, bytes);
+  for (const OtherFormat& format : OtherFormats)
+    if (HasAt(bytes, 0, format.Start) && HasAt(bytes, 8, format.AtEight)) return format.Name;
+  return nullptr;
+}
+
 bool WidthFits(int32_t width) { return width >= 0 && width <= RowBufferSize; }
 
 // The file a stereogram of this map writes: headers, palette block, rows.
@@ -51,6 +82,8 @@ std::string Number(int64_t value) { return std::to_string(value); }
 std::string RefusalText(Limit limit, const BitmapHeader& h, const std::string& file) {
   const BitmapInfoHeader& i = h.Info;
   switch (limit) {
+    case NoOtherFormat:
+      return file + " is a " + OtherFormatOf(h) + " picture, not a BMP: convert it with veltor-depthmap";
     case PaletteBits:
       return file + " has " + Number(i.biBitCount) + " bits per pixel, more colours than a 256-entry palette holds.";
     case EightBits:
@@ -79,6 +112,7 @@ std::string RefusalText(Limit limit, const BitmapHeader& h, const std::string& f
 bool HeaderWithin(Limit limit, const BitmapHeader& h) {
   const BitmapInfoHeader& i = h.Info;
   switch (limit) {
+    case NoOtherFormat: return OtherFormatOf(h) == nullptr;
     case PaletteBits: return i.biBitCount <= MaxBitCount;
     case EightBits: return i.biBitCount == MaxBitCount;
     case RowWidth: return WidthFits(i.biWidth);

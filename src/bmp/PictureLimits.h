@@ -11,6 +11,7 @@
 
 // One bound a header may break; each has its own refusal.
 enum class Limit {
+  NoOtherFormat,      // not a PNG, JPEG, GIF or WebP picture, known by its first bytes
   PaletteBits,        // at most 8 bits a pixel: the palette tables hold 256 entries
   EightBits,          // exactly 8: a height or a pattern colour is one byte a pixel
   RowWidth,           // rows of 0..2048 pixels: what RowBuffer holds

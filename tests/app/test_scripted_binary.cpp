@@ -75,3 +75,15 @@ TEST_F(ScriptedBinaryTest, HelpAndVersionAnswerAtOnceOtherArgumentsAreIgnored) {
   // The help is one screen.
   EXPECT_LE(CountLines(Run("", "--help").Out), 24);
 }
+
+TEST_F(ScriptedBinaryTest, APictureOfAnotherFormatIsRefusedForWhatItIs) {
+  WritePatternFile("PT1.BMP", 100);
+  std::string made;
+  ASSERT_TRUE(RunCommand("convert -size 40x20 gradient: MINE.PNG", made)) << "ImageMagick made no PNG";
+  // No key follows the refusal, so the screen that waits for one is the one printed.
+  Result r = Run("CIMINE.PNG\rH");
+  EXPECT_EQ(r.Code, 3) << r.Err;
+  EXPECT_NE(r.Out.find("Not done: MINE.PNG is a PNG picture, not a BMP: convert it with veltor-depthmap\n"),
+            std::string::npos)
+      << r.Out;
+}

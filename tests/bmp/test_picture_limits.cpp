@@ -3,9 +3,11 @@
 // accepts what only other uses refuse.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
+#include "bmp/BmpFile.h"
 #include "bmp/PictureLimits.h"
 #include "pc/RunError.h"
 #include "support/TestSupport.h"
@@ -101,6 +103,51 @@ TEST(PictureLimits, APlainEightBitPictureServesEveryUse) {
   for (PictureUse use : {PictureUse::Read, PictureUse::Shown, PictureUse::DepthMap, PictureUse::Pattern,
                          PictureUse::PatternRows, PictureUse::Reported})
     EXPECT_NO_THROW(CheckPictureHeader(Plain(), use, Name));
+}
+
+// The plain picture's header with its first bytes replaced, as the reader takes such a file.
+BitmapHeader Starting(const std::string& start) {
+  uint8_t bytes[BitmapHeadersSize];
+  EncodeBitmapHeaders(Plain(), bytes);
+  std::memcpy(bytes, start.data(), start.size());
+  BitmapHeader header;
+  DecodeBitmapHeaders(bytes, header);
+  return header;
+}
+
+struct FormatCase {
+  const char* Label;
+  std::string Start;
+  const char* Format;  // nullptr: taken as a BMP
+};
+
+const FormatCase FormatCases[] = {
+    {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "PNG"},
+    {"JPEG", "\xFF\xD8\xFF\xE0", "JPEG"},
+    {"GIF 87a", "GIF87a", "GIF"},
+    {"GIF 89a", "GIF89a", "GIF"},
+    {"WebP", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16), "WebP"},
+    {"RIFF of another kind", std::string("RIFF\x24\0\0\0WAVEfmt ", 16), nullptr},
+    {"a GIF version that is none", "GIF88a", nullptr},
+    {"PNG's mark cut short", "\x89PNX", nullptr},
+    {"JPEG's first two bytes alone", "\xFF\xD8\x00", nullptr},
+};
+
+TEST(PictureLimits, PicturesOfOtherFormatsAreNamedForWhatTheyAreWhereverAPictureIsUsed) {
+  for (const FormatCase& c : FormatCases) {
+    SCOPED_TRACE(c.Label);
+    const BitmapHeader header = Starting(c.Start);
+    for (PictureUse use : {PictureUse::Shown, PictureUse::DepthMap, PictureUse::Pattern}) {
+      if (c.Format)
+        EXPECT_EQ(RefusalOf([&] { CheckPictureHeader(header, use, Name); }).Message,
+                  std::string("PIC.BMP is a ") + c.Format + " picture, not a BMP: convert it with veltor-depthmap");
+      else
+        EXPECT_NO_THROW(CheckPictureHeader(header, use, Name));
+    }
+    // The report shows such a file as it stands, and the reader reads its rows.
+    EXPECT_NO_THROW(CheckPictureHeader(header, PictureUse::Reported, Name));
+    EXPECT_NO_THROW(CheckPictureHeader(header, PictureUse::Read, Name));
+  }
 }
 
 TEST(PictureLimits, CompressionIsTakenAsItsLow16BitsSigned) {
