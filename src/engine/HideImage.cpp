@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -112,6 +113,22 @@ static void StartEngine() {
     Order = SweepOrder::Symmetric;
   std::memset(LinkStore, 0, sizeof LinkStore);
   PrepareShifts();
+}
+
+// Where the depth map's highest height shortens the repeat to less than a third,
+// its brighter parts come out as noise; the user is told which setting to change,
+// and the picture is drawn as asked all the same.
+static void NoteShallowRepeat() {
+  const int highest = ShownHighestIndex();
+  const int left = Repeat - ShiftOf[highest];
+  if (3 * left >= Repeat) return;
+  // Shifts of at most 2R/3 leave a third; a Z-Scale of that / height keeps every shift there.
+  const double bound = std::floor(1000.0 * (2 * Repeat / 3) / highest) / 1000.0;
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "heights up to %d at Z-Scale %.3f leave less than a third of the repeat %d: press Z for %.3f or less",
+                highest, Settings.ZScale, Repeat, bound);
+  PcNotice(text);
 }
 
 // --- One row ---
@@ -321,6 +338,7 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   ImageHeader = depthHeader;
   PatternHeader = patternHeader;
   StartEngine();
+  NoteShallowRepeat();
   ReadFilePalette(pattern.File, PaletteCount);  // a pattern short of its palette stops here, before the output exists
 
   ByteFile output = ByteFile::Create(outputName);

@@ -2,6 +2,8 @@
 // graphics screen, in whatever palette the screen holds. The file's own palette
 // only goes to FilePalette, for the palette choices that follow.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "shared/Globals.h"
 #include "bmp/BmpFile.h"
@@ -10,13 +12,37 @@
 #include "pc/GraphicsKernel.h"
 #include "views/Views.h"
 
+static uint8_t Highest;  // the highest index among the pixels of the rows read so far
+
+// Sixteen pixels at a time, so that looking costs next to nothing beside the drawing.
+typedef uint8_t Lanes __attribute__((vector_size(16)));
+
+static uint8_t HighestIn(const uint8_t* row, int count) {
+  Lanes lanes = {};
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    Lanes next;
+    std::memcpy(&next, row + x, sizeof next);
+    lanes = next > lanes ? next : lanes;
+  }
+  uint8_t high = 0;
+  for (int k = 0; k < 16; ++k) high = std::max(high, lanes[k]);
+  for (; x < count; ++x) high = std::max(high, row[x]);
+  return high;
+}
+
 // Stored pixels 0..biWidth-1 at (x, y); RowBuffer holds at most 2048 of them and
 // nothing beyond the screen's edges would show.
 static void DrawRow(int16_t y, int32_t width) {
-  GkPutPixelRow(y, RowBuffer, std::min(width, static_cast<int32_t>(RowBufferSize)));
+  const int held = std::min(width, static_cast<int32_t>(RowBufferSize));
+  GkPutPixelRow(y, RowBuffer, held);
+  Highest = std::max(Highest, HighestIn(RowBuffer, held));
 }
 
+uint8_t ShownHighestIndex() { return Highest; }
+
 void ShowPicture(const char* name) {
+  Highest = 0;
   RowSource picture{ByteFile::OpenRead(name)};
   ByteFile& file = picture.File;
   ReadBitmapHeaders(file, ImageHeader);

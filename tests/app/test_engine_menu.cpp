@@ -192,8 +192,10 @@ TEST_F(EngineMenuTest, ColourMapFailingInThePaletteLoopKeepsTheFinishedOutput) {
     // M fails; O then still acts in the loop (on the menu it would do nothing); x leaves.
     ProgramEnd end = RunScript("H2\rMOxq");
     EXPECT_EQ(end.Code, 0) << end.Message;
-    ASSERT_EQ(Headless.Notices.size(), 1u);
-    EXPECT_NE(Headless.Notices[0].find(c.Noted), std::string::npos) << Headless.Notices[0];
+    // Heights up to 5 at a repeat of 4 are too deep, which H notes before it draws.
+    ASSERT_EQ(Headless.Notices.size(), 2u);
+    EXPECT_EQ(Headless.Notices[0].rfind("heights up to 5 ", 0), 0u) << Headless.Notices[0];
+    EXPECT_NE(Headless.Notices[1].find(c.Noted), std::string::npos) << Headless.Notices[1];
     EXPECT_TRUE(Settings.OutputCreated);
     EXPECT_EQ(ReadFileBytes("HIDDEN.BMP"), reference);  // the pattern's palette, the same rows
   }
