@@ -6,9 +6,12 @@ static uint64_t State = 0x853c49e6748fea9bULL;
 
 void SetRandomSeed(uint32_t seed) { State = 0x9e3779b97f4a7c15ULL ^ seed; }
 
+// Every nanosecond of the clock goes into the seed: runs started together (scripts
+// in parallel) still read the clock at different nanoseconds, where whole
+// microseconds gave some of them the same files.
 void RandomizeFromClock() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
-  SetRandomSeed(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+  State = 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
 // splitmix64: small, fast, and good enough for palettes and textures.

@@ -1,4 +1,5 @@
-// The program's one random generator, seeded once from the clock at start-up.
+// The program's one random generator, seeded once from the clock (to the
+// nanosecond) at start-up.
 #pragma once
 #include <cstdint>
 

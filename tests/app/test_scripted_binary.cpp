@@ -1,9 +1,14 @@
 // The real binary with keys from standard input, as scripts and CI run it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "support/ProgramSupport.h"
 
@@ -86,4 +91,55 @@ TEST_F(ScriptedBinaryTest, APictureOfAnotherFormatIsRefusedForWhatItIs) {
   EXPECT_NE(r.Out.find("Not done: MINE.PNG is a PNG picture, not a BMP: convert it with veltor-depthmap\n"),
             std::string::npos)
       << r.Out;
+}
+
+// Runs of the binary, one in each folder, released at the same moment: each
+// child waits on a pipe that the parent closes once all of them are there.
+static void RunTogether(const std::vector<std::string>& folders, const std::string& keysFile) {
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (const std::string& folder : folders) {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(gate[1]);
+      const int keys = open(keysFile.c_str(), O_RDONLY), nowhere = open("/dev/null", O_WRONLY);
+      if (keys < 0 || nowhere < 0 || chdir(folder.c_str()) != 0) _exit(126);
+      dup2(keys, 0), dup2(nowhere, 1), dup2(nowhere, 2);
+      char byte;
+      (void)!read(gate[0], &byte, 1);  // returns at the end of the pipe, for every child at once
+      execl(VELTOR_BINARY, VELTOR_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    children.push_back(child);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+}
+
+TEST_F(ScriptedBinaryTest, RunsStartedTogetherMakeDifferentRandomFiles) {
+  constexpr int Runs = 16;
+  const std::string keys = "GP2\rq";
+  WriteFileBytes("KEYS", std::vector<uint8_t>(keys.begin(), keys.end()));
+  std::vector<std::string> folders;
+  for (int i = 0; i < Runs; ++i) {
+    folders.push_back(Folder + "/run" + std::to_string(i));
+    std::filesystem::create_directory(folders.back());
+    std::filesystem::current_path(folders.back());
+    WritePatternFile("PT1.BMP", 100);
+    std::filesystem::current_path(Folder);
+  }
+  RunTogether(folders, Folder + "/KEYS");
+  std::set<std::vector<uint8_t>> patterns;
+  for (const std::string& folder : folders) {
+    const std::vector<uint8_t> made = ReadFileBytes(folder + "/PTVELTOR.BMP");
+    EXPECT_EQ(made.size(), 11078u) << folder;
+    patterns.insert(made);
+  }
+  EXPECT_EQ(patterns.size(), size_t{Runs});
 }
