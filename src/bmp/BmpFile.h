@@ -11,20 +11,12 @@
 #pragma once
 #include <cstdint>
 
+#include "bmp/BmpFields.h"
 #include "bmp/PictureLimits.h"
 #include "bmp/RowSource.h"
 #include "pc/Files.h"
 #include "shared/BitmapHeader.h"
 
-
-void DecodeBitmapHeaders(const uint8_t bytes[BitmapHeadersSize], BitmapHeader& header);
-void EncodeBitmapHeaders(const BitmapHeader& header, uint8_t bytes[BitmapHeadersSize]);
-
-int32_t PaddedRowSize(int32_t width);
-// PaddedRowSize(biWidth) x biHeight, in 64 bits so that a size beyond 32 bits shows.
-int64_t UncompressedImageSize(const BitmapInfoHeader& info);
-// 2^biBitCount; a bit count above 8 is refused.
-int PaletteEntryCount(const BitmapHeader& header);
 // ImageHeader takes the fields of HeaderDefaults but its four sizes, which stay
 // as they were for the caller to set.
 void SetHeaderDefaults();

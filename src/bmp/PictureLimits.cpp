@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bmp/BmpFile.h"
+#include "bmp/BmpFields.h"
 #include "pc/RunError.h"
 #include "shared/Globals.h"
 
@@ -133,6 +133,11 @@ void CheckLimit(Limit limit, const BitmapHeader& header, std::string_view name) 
 
 void CheckPictureHeader(const BitmapHeader& header, PictureUse use, std::string_view name) {
   for (Limit limit : LimitsOf(use)) CheckLimit(limit, header, name);
+}
+
+int PaletteEntryCount(const BitmapHeader& header) {
+  CheckLimit(Limit::PaletteBits, header, "the picture");
+  return 1 << header.Info.biBitCount;
 }
 
 int32_t OffBitsAfterPalette(const BitmapHeader& header) {

@@ -36,6 +36,9 @@ enum class PictureUse {
 constexpr int MaxBitCount = 8;
 constexpr int MaxRowCount = 32767;
 
+// 2^biBitCount; a bit count above 8 is refused.
+int PaletteEntryCount(const BitmapHeader& header);
+
 bool HeaderWithin(Limit limit, const BitmapHeader& header);
 // Refuses a header beyond the limit, naming the file.
 void CheckLimit(Limit limit, const BitmapHeader& header, std::string_view name);
