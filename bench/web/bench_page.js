@@ -9,6 +9,8 @@
 //   present  one 640 x 480 graphics screen presented, from the page's wake to
 //          the program waiting again (target: under 2 ms), median of many.
 //   size   veltor.wasm and veltor.js together (target: under 1 MiB).
+//   idle   the page's main-thread busy time while the menu waits for a key, as
+//          a share of the time waited (target: about 0 %).
 //
 //   node bench_page.js SITE VELTOR     (scripts/web.sh builds SITE; VELTOR is build/veltor),
 //   or cmake --build build --target bench-page
@@ -24,6 +26,7 @@ const Side = 2048;
 const Reloads = 5;
 const Presents = 60;
 const HideRuns = 5;
+const IdleSeconds = 3;
 const BeepMs = 200;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-bench-page-'));
 
@@ -43,9 +46,9 @@ async function watch(page) {
     const waits = (window.benchWaits = []);
     window.benchTones = 0;
     const wait = VeltorPage.waitForKey.bind(VeltorPage);
-    VeltorPage.waitForKey = (milliseconds, wake) => {
+    VeltorPage.waitForKey = (wake) => {
       waits.push({ at: performance.now(), text: document.getElementById('screen').height === 400 });
-      wait(milliseconds, wake);
+      wait(wake);
     };
     const tone = VeltorPage.tone.bind(VeltorPage);
     VeltorPage.tone = (hertz) => { ++window.benchTones; tone(hertz); };
@@ -79,10 +82,10 @@ async function presents(page) {
       area.getBoundingClientRect();
       const waited = new Promise((done) => {
         const wait = VeltorPage.waitForKey;
-        VeltorPage.waitForKey = function (milliseconds, wake) {
+        VeltorPage.waitForKey = function (wake) {
           VeltorPage.waitForKey = wait;
           done(performance.now());
-          return wait.call(VeltorPage, milliseconds, wake);
+          return wait.call(VeltorPage, wake);
         };
       });
       const start = performance.now();
@@ -121,6 +124,14 @@ async function main() {
       loads.push(await readyAt());
     }
 
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Performance.enable');
+    const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    await new Promise((done) => setTimeout(done, 1000));  // the folder's links and store settle first
+    const busyBefore = await busy();
+    await new Promise((done) => setTimeout(done, IdleSeconds * 1000));
+    const idleShare = (await busy() - busyBefore) / IdleSeconds;
+
     const presentTimes = await presents(page);
     await keys(page, 'x');
     await page.waitForFunction(() => VeltorPage.idle && document.getElementById('screen').height === 400);
@@ -149,7 +160,7 @@ async function main() {
       beeps_ms: beeps, hide_ratio_without_beeps: (pageMs - beeps) / (nativeMs - beeps),
       load_first_ms: firstLoad, load_reload_median_ms: median(loads),
       present_640x480_median_ms: median(presentTimes), present_640x480_max_ms: Math.max(...presentTimes),
-      wasm_and_js_bytes: size, wasm_and_js_MiB: size / 1048576,
+      wasm_and_js_bytes: size, wasm_and_js_MiB: size / 1048576, idle_busy_percent: 100 * idleShare,
     };
     for (const [name, value] of Object.entries(figures)) console.log(name.padEnd(28) + (Number.isInteger(value) ? value : value.toFixed(3)));
   } finally {

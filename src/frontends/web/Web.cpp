@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cmath>
 #include <string>
 
 #include "app/Program.h"
@@ -29,6 +28,9 @@
 EM_JS(int, WebNextKey, (), { return VeltorPage.nextKey(); });
 EM_JS(void, WebShowPixels, (const uint32_t* pixels, int width, int height, int shownWidth, int shownHeight),
       { VeltorPage.showPixels(HEAPU8, pixels, width, height, shownWidth, shownHeight); });
+// The text cursor blinks on the page by itself, so a key wait never wakes for it:
+// column and row from 1, its colour as ARGB; column 0 hides it.
+EM_JS(void, WebShowCursor, (int column, int row, uint32_t argb), { VeltorPage.showCursor(column, row, argb); });
 EM_JS(int, WebAreaWidth, (), { return VeltorPage.areaWidth(); });
 EM_JS(int, WebAreaHeight, (), { return VeltorPage.areaHeight(); });
 EM_JS(void, WebTone, (int hertz), { VeltorPage.tone(hertz); });
@@ -37,8 +39,7 @@ EM_JS(void, WebSetHint, (const char* text), { VeltorPage.setHint(UTF8ToString(te
 EM_JS(void, WebNotice, (const char* text), { VeltorPage.notice(UTF8ToString(text)); });
 EM_JS(void, WebFolderChanged, (), { VeltorPage.folderChanged(); });
 // The suspending ones.
-EM_JS(void, WebWaitForKey, (int milliseconds),
-      { return Asyncify.handleSleep(function(wake) { VeltorPage.waitForKey(milliseconds, wake); }); });
+EM_JS(void, WebWaitForKey, (), { return Asyncify.handleSleep(function(wake) { VeltorPage.waitForKey(wake); }); });
 EM_JS(void, WebSleep, (int milliseconds),
       { return Asyncify.handleSleep(function(wake) { setTimeout(wake, milliseconds); }); });
 EM_JS(void, WebYield, (), { return Asyncify.handleSleep(function(wake) { VeltorPage.yieldNow(wake); }); });
@@ -46,18 +47,16 @@ EM_JS(void, WebShowEnd, (const char* message),
       { return Asyncify.handleSleep(function(wake) { VeltorPage.showEnd(UTF8ToString(message), wake); }); });
 
 constexpr int NoKey = -0x7fffffff;
-constexpr double BlinkInterval = 267;  // milliseconds: the VGA's cursor, 16 frames on, 16 off
 
 // At most 60 frames a second, and presenting (with the browser's turn) at most a tenth of the time.
 static FramePacing Pacing = {std::chrono::microseconds(16667), 9, {}, 0};
 
 // The screen as the canvas takes it: bytes red, green, blue, alpha.
 static uint32_t Pixels[GraphicsMaxWidth * GraphicsMaxHeight];
-static bool ShownGraphics, ShownCursor, MustRedraw = true;
+static bool ShownGraphics, MustRedraw = true;
 static uint64_t ShownGeneration, ShownHint = ~uint64_t{0};
 static int ShownAreaWidth, ShownAreaHeight;
-static bool CursorShown = true;
-static double NextBlink;
+static bool CursorShown = true;  // false once the program has ended
 
 // Keys typed on the page into the queue, in the order typed; Ctrl-C ends the run
 // once the keys before it are queued.
@@ -81,24 +80,33 @@ static void ShowHint() {
   WebSetHint(text.c_str());
 }
 
+static void ShowCursor() {
+  const int column = TextScreen.CursorColumn, row = TextScreen.CursorRow;
+  if (Graphics.Open || !CursorShown)
+    WebShowCursor(0, 0, 0);
+  else
+    WebShowCursor(column, row, TextColorArgb(TextScreen.Cells[row - 1][column - 1].Color));
+}
+
 static void WebPresent() {
   ShowHint();
   const bool graphics = Graphics.Open;
   const uint64_t generation = graphics ? Graphics.Generation : TextScreen.Generation;
   const int areaWidth = WebAreaWidth(), areaHeight = WebAreaHeight();
-  if (!MustRedraw && graphics == ShownGraphics && generation == ShownGeneration &&
-      (graphics || CursorShown == ShownCursor) && areaWidth == ShownAreaWidth && areaHeight == ShownAreaHeight)
+  if (!MustRedraw && graphics == ShownGraphics && generation == ShownGeneration && areaWidth == ShownAreaWidth &&
+      areaHeight == ShownAreaHeight)
     return;
   int width = TextPixelWidth, height = TextPixelHeight;
   if (graphics) {
     width = Graphics.Width, height = Graphics.Height;
     DrawGraphicsScreen(Graphics, Pixels, width, PixelOrder::Abgr);
   } else {
-    DrawTextScreen(TextScreen, CursorShown, Pixels, width, PixelOrder::Abgr);
+    DrawTextScreen(TextScreen, false, Pixels, width, PixelOrder::Abgr);
   }
   const ScreenPlace place = FitScreen(areaWidth, areaHeight, width, height);
   WebShowPixels(Pixels, width, height, place.Width, place.Height);
-  ShownGraphics = graphics, ShownCursor = CursorShown, MustRedraw = false;
+  ShowCursor();
+  ShownGraphics = graphics, MustRedraw = false;
   ShownGeneration = generation, ShownAreaWidth = areaWidth, ShownAreaHeight = areaHeight;
 }
 
@@ -107,17 +115,8 @@ static bool WebWaitForKeys() {
   if (!KbEmpty()) return true;
   WebFolderChanged();  // a file written since the last wait gets its link now
   while (KbEmpty()) {
-    int timeout = -1;  // until a key
-    if (!Graphics.Open) {
-      const double now = emscripten_get_now();
-      if (now >= NextBlink) {
-        CursorShown = !CursorShown;
-        NextBlink = now + BlinkInterval;
-      }
-      timeout = static_cast<int>(std::ceil(NextBlink - now));
-    }
     WebPresent();
-    WebWaitForKey(timeout);
+    WebWaitForKey();  // until a key, a resize or a change to the folder
     TakeKeys();
   }
   return true;
@@ -165,11 +164,11 @@ int main() {
     TsReset();
     KbClear();
     MustRedraw = true, CursorShown = true;
-    NextBlink = emscripten_get_now() + BlinkInterval;
     const ProgramEnd end = RunVeltor();
     RemovePartialFiles();
     WebSilence();
     CursorShown = false;
+    ShowCursor();
     WebPresent();
     WebFolderChanged();
     WebShowEnd(EndMessage(end).c_str());

@@ -37,7 +37,6 @@ function keyFor(event) {
 const VeltorPage = {
   keys: [],
   waker: null,
-  wakeTimer: 0,
   idle: false,          // the program waits for a key or a restart: the folder may change
   whenIdle: [],         // changes to the folder held until then
   imageData: null,
@@ -51,7 +50,6 @@ const VeltorPage = {
   nextKey() { return this.keys.length ? this.keys.shift() : NoKey; },
 
   wake() {
-    clearTimeout(this.wakeTimer);
     const wake = this.waker;
     this.waker = null;
     if (wake) {
@@ -60,7 +58,7 @@ const VeltorPage = {
     }
   },
 
-  waitForKey(milliseconds, wake) {
+  waitForKey(wake) {
     if (!document.body.dataset.ready) {
       document.body.dataset.ready = 'yes';
       performance.mark('veltor-ready');  // the first screen stands: how long loading took
@@ -68,8 +66,7 @@ const VeltorPage = {
     this.waker = wake;
     this.idle = true;
     this.runWhenIdle();
-    if (this.keys.length) return this.wake();
-    if (milliseconds >= 0) this.wakeTimer = setTimeout(() => this.wake(), milliseconds);
+    if (this.keys.length) this.wake();
   },
 
   // One turn for the page: a message is sooner than setTimeout's clamped delay.
@@ -98,6 +95,20 @@ const VeltorPage = {
     const ratio = window.devicePixelRatio || 1;
     screenCanvas.style.width = shownWidth / ratio + 'px';
     screenCanvas.style.height = shownHeight / ratio + 'px';
+    this.scale = shownWidth / width / ratio;  // CSS pixels to a PC pixel
+  },
+
+  // The cursor: the cell's two bottom lines in its colour, blinking as the VGA's (CSS).
+  showCursor(column, row, argb) {
+    const cursor = $('cursor');
+    cursor.hidden = column === 0;
+    if (cursor.hidden) return;
+    const scale = this.scale;
+    cursor.style.left = (column - 1) * 8 * scale + 'px';
+    cursor.style.top = ((row - 1) * 16 + 14) * scale + 'px';
+    cursor.style.width = 8 * scale + 'px';
+    cursor.style.height = 2 * scale + 'px';
+    cursor.style.background = '#' + (argb & 0xffffff).toString(16).padStart(6, '0');
   },
 
   areaWidth() { return Math.floor($('screen-area').clientWidth * (window.devicePixelRatio || 1)); },
