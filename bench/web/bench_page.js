@@ -79,7 +79,7 @@ async function presents(page) {
     const times = [];
     for (let i = 0; i < count; ++i) {
       area.style.width = i % 2 ? '' : 'calc(100% - 1px)';  // another place: a whole present
-      area.getBoundingClientRect();
+      VeltorPage.measureArea();  // as a resize does
       const waited = new Promise((done) => {
         const wait = VeltorPage.waitForKey;
         VeltorPage.waitForKey = function (wake) {

@@ -111,12 +111,17 @@ const VeltorPage = {
     cursor.style.background = '#' + (argb & 0xffffff).toString(16).padStart(6, '0');
   },
 
-  areaWidth() { return Math.floor($('screen-area').clientWidth * (window.devicePixelRatio || 1)); },
-  areaHeight() {
-    const top = $('screen-area').getBoundingClientRect().top;
+  // The room for the screen in device pixels, measured when the page's size changes
+  // (measuring at every frame would lay the page out again each time).
+  measureArea() {
+    const ratio = window.devicePixelRatio || 1;
+    const area = $('screen-area');
     const below = 4 * 20;  // the hint and the notice lines, and some room
-    return Math.max(0, Math.floor((window.innerHeight - top - below) * (window.devicePixelRatio || 1)));
+    this.area = [Math.floor(area.clientWidth * ratio),
+      Math.max(0, Math.floor((window.innerHeight - area.getBoundingClientRect().top - below) * ratio))];
   },
+  areaWidth() { return this.area[0]; },
+  areaHeight() { return this.area[1]; },
 
   tone(hertz) {
     this.silence();
@@ -376,7 +381,10 @@ window.addEventListener('keydown', (event) => {
   VeltorPage.keys.push(key);
   if (VeltorPage.idle) VeltorPage.wake();
 });
-window.addEventListener('resize', () => { if (VeltorPage.idle && $('end').hidden) VeltorPage.wake(); });
+window.addEventListener('resize', () => {
+  VeltorPage.measureArea();
+  if (VeltorPage.idle && $('end').hidden) VeltorPage.wake();
+});
 $('restart').addEventListener('click', () => VeltorPage.restart());
 $('startup').addEventListener('click', () => { VeltorPage.putStartUpFiles(); screenCanvas.focus(); });
 $('add').addEventListener('change', (event) => {
@@ -433,4 +441,5 @@ var Module = {
   printErr: (text) => console.error(text),
 };
 
+VeltorPage.measureArea();
 screenCanvas.focus();
