@@ -96,6 +96,15 @@ void WriteStartFiles() {
   WriteFileBytes("HIDDEN.BMP", OldOutput());
 }
 
+// The process holds the colour map open: it is reading it.
+bool ReadingColourMap(pid_t process) {
+  const std::string map = std::filesystem::current_path().string() + "/KOR1.MAP";
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", error))
+    if (std::filesystem::read_symlink(fd.path(), error) == map) return true;
+  return false;
+}
+
 bool PartialFilePresent() {
   for (const std::string& name : FolderEntries())
     if (name.rfind(".HIDDEN.BMP.", 0) == 0) return true;
@@ -145,6 +154,7 @@ struct Case {
   int Signal = 0;
   rlim_t FileSize = RLIM_INFINITY, AddressSpace = RLIM_INFINITY;
   void (*Check)() = nullptr;  // more to see in a new output
+  bool (*SignalWhen)(pid_t) = WritingInFolder;  // by default: while the output is being written
 };
 
 // The colour map's entries k, 2k + 1, 255 - k in the palette block.
@@ -269,6 +279,14 @@ const Case Cases[] = {
     {"13 depth map is the terminal", [] {}, "CI/dev/tty\rH", 3, "/dev/tty is not a regular file", Output::Old},
     {"13 output is a socket", [] { MakeSocket("HIDDEN.BMP"); }, "H2\r", 3, "HIDDEN.BMP is not a regular file",
      Output::Entry},
+    // 14: a stop while a colour map of 10 GB, all of it blanks, is being read.
+    {"14 SIGINT reading a huge colour map",
+     [] {
+       std::filesystem::remove("KOR1.MAP");
+       WriteFileBytes("KOR1.MAP", {});
+       std::filesystem::resize_file("KOR1.MAP", 10ULL << 30);
+     },
+     "DC2\rx", SIGINT, "", Output::Old, SIGINT, RLIM_INFINITY, RLIM_INFINITY, nullptr, ReadingColourMap},
 };
 
 class NothingLostTest : public WorkFolderTest {};
@@ -289,7 +307,7 @@ TEST_F(NothingLostTest, EveryFaultLeavesTheOldOutputOrAWholeNewOne) {
     const mode_t entryType = entry.st_mode & S_IFMT;
     BinaryOptions options;
     options.FileSize = c.FileSize, options.AddressSpace = c.AddressSpace;
-    options.Signal = c.Signal, options.SignalWhen = WritingInFolder;  // the output is being written
+    options.Signal = c.Signal, options.SignalWhen = c.SignalWhen;
     BinaryEnd end = RunBinaryWith(c.Keys, options);
     ASSERT_FALSE(end.Hung) << "the program did not end";
     if (c.Signal && c.Signal != SIGPIPE)
