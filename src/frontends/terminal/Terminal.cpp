@@ -88,8 +88,6 @@ static void AppendClear() {
   if (Offered == PictureKitty) Frame += KittyDeleteAll;
 }
 
-// The hint beside what the terminal shows (usedColumns x usedRows), when it changed
-// or the screen was cleared; the text cursor is put back after it.
 // The title says the hint too, also where there is no room for the status line.
 static void AppendTitle() {
   if (TitlePushed && ShownTitleGeneration == PcHintGeneration()) return;
@@ -102,6 +100,8 @@ static void AppendTitle() {
   ShownTitleGeneration = PcHintGeneration();
 }
 
+// The hint beside what the terminal shows (usedColumns x usedRows), when it changed
+// or the screen was cleared; the text cursor is put back after it.
 static void AppendStatus(bool cleared, int usedColumns, int usedRows) {
   AppendTitle();
   if (!cleared && PcHintGeneration() == ShownHintGeneration) return;
