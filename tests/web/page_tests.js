@@ -219,6 +219,8 @@ const tests = {
     await hideRoad(page);
     const got = await untilFolderFile(page, 'HIDDEN.BMP');
     assert.ok(got.equals(expected), 'HIDDEN.BMP differs from the scripted one');
+    // The hint line under the screen says what was written.
+    assert.equal(await page.$eval('#hint', (e) => e.textContent), 'HIDDEN.BMP 640x480 written, palette: file palette');
     // Each beep a 550 Hz tone of Web Audio, ended (the first key let the page sound).
     const sounds = await page.evaluate(() => window.sounds);
     assert.ok(sounds.length >= 2, 'no beep: ' + sounds);
@@ -275,6 +277,15 @@ const tests = {
     fs.copyFileSync(path.join(site, 'startup/TORUS.BMP'), other);
     await (await page.$('#add')).uploadFile(other);
     await untilFolderFile(page, 'PT1.BMP', (bytes) => bytes.length === fs.statSync(other).size);
+    // A file dropped on the page goes in as it is, under an 8.3 name.
+    const dropped = fs.readFileSync(path.join(site, 'startup/KOR1.MAP'));
+    await page.evaluate((base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], 'my colours.map'));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, dropped.toString('base64'));
+    assert.ok((await untilFolderFile(page, 'MYCOLOUR.MAP')).equals(dropped), 'the dropped file changed');
     await page.click('#startup');
     const pattern = fs.readFileSync(path.join(site, 'startup/PT1.BMP'));
     await untilFolderFile(page, 'PT1.BMP', (bytes) => bytes.equals(pattern));
