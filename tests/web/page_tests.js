@@ -177,19 +177,36 @@ const tests = {
   async torus(browser, server) {
     const page = await openPage(browser, server);
     await untilText(page, MenuLine);
+    const magick = spawnSync('convert', [path.join(site, 'startup/TORUS.BMP'), '-depth', '8', 'rgba:-'], { maxBuffer: 1 << 24 });
+    assert.equal(magick.status, 0, String(magick.stderr));
+    const differing = async () => {
+      const { width, height, rgba } = await canvasPixels(page);
+      assert.equal(width * height, 307200);
+      let count = 0;
+      for (let i = 0; i < width * height; ++i)
+        if (rgba.compare(magick.stdout, 4 * i, 4 * i + 3, 4 * i, 4 * i + 3) !== 0) ++count;
+      return count;
+    };
     await keys(page, 'd', 'i', '2', 'Enter');
     await untilCanvasSize(page, 640, 480);
     await waitForKeyWait(page);
+    // As first shown, in the palette before O: each colour number of the file
+    // shows one colour wherever it stands.
+    const bmp = fs.readFileSync(path.join(site, 'startup/TORUS.BMP'));
+    const { rgba: drawn } = await canvasPixels(page);
+    const colorOf = new Map();
+    let mismatched = 0;
+    for (let y = 0; y < 480; ++y)
+      for (let x = 0; x < 640; ++x) {
+        const index = bmp[bmp.readUInt32LE(10) + (479 - y) * 640 + x], color = drawn.readUInt32BE(4 * (y * 640 + x));
+        if (!colorOf.has(index)) colorOf.set(index, color);
+        else if (colorOf.get(index) !== color) ++mismatched;
+      }
+    assert.equal(mismatched, 0, mismatched + ' pixels out of step with their colour number as drawn');
     await keys(page, 'o');
     await waitForKeyWait(page);
-    const magick = spawnSync('convert', [path.join(site, 'startup/TORUS.BMP'), '-depth', '8', 'rgba:-'], { maxBuffer: 1 << 24 });
-    assert.equal(magick.status, 0, String(magick.stderr));
-    const { width, height, rgba } = await canvasPixels(page);
-    assert.equal(width * height, 307200);
-    let differing = 0;
-    for (let i = 0; i < width * height; ++i)
-      if (rgba.compare(magick.stdout, 4 * i, 4 * i + 3, 4 * i, 4 * i + 3) !== 0) ++differing;
-    assert.equal(differing, 0, differing + ' of 307200 pixels differ');
+    const count = await differing();
+    assert.equal(count, 0, count + ' of 307200 pixels differ');
     const shown = await page.evaluate(() => {
       const canvas = document.getElementById('screen');
       return [canvas.style.width, getComputedStyle(canvas).imageRendering];
