@@ -5,7 +5,12 @@
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (error) {
+  throw new Error('puppeteer-core is not installed: run npm ci in tests/web (scripts/test.sh does)');
+}
 
 const Browser = process.env.VELTOR_BROWSER || '/usr/bin/chromium-headless-shell';
 const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };

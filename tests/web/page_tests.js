@@ -386,6 +386,10 @@ async function main() {
     console.error('usage: node page_tests.js ' + Object.keys(tests).join('|') + ' SITE VELTOR READER COLORS DEPTHMAP');
     process.exit(2);
   }
+  if (!fs.existsSync(path.join(site, 'index.html'))) {
+    fs.rmSync(work, { recursive: true, force: true });
+    throw new Error(site + ' holds no page: run scripts/web.sh --no-serve');
+  }
   const server = await serve(path.resolve(site));
   const browser = await openBrowser(path.join(work, 'profile'));
   try {
