@@ -6,6 +6,9 @@ XVFB_PID=""
 # Xvfb picks a free display number and writes it to a file; GLX is there for
 # terminals drawn through OpenGL, -noreset keeps the server when a client leaves.
 start_xvfb() {
+  # Emptied first: a second server of the same script would else be found at once
+  # under the first one's number, before the new one has written its own.
+  : >"$WORK/display"
   Xvfb -displayfd 3 -screen 0 1600x1200x24 +extension GLX -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   XVFB_PID=$!
   local deadline=$((SECONDS + WAIT_SECONDS))
