@@ -68,7 +68,9 @@ TEST_F(SilentTerminal, StartUpFallsBackToTheDatabaseAndKeepsTheKeysTypedMeanwhil
     Output.clear();
     Start(term);
     ASSERT_TRUE(ReadUntil(TerminalQueries)) << term << ": no queries";
-    EXPECT_EQ(Output.find(TerminalQueries), 0u) << term << ": the queries come before anything else";
+    // Only the title is kept before them: tmux takes the kitty query for a title.
+    EXPECT_EQ(Output.rfind(std::string(PushTitle) + TerminalQueries, 0), 0u)
+        << term << ": the title kept, then the queries, before anything else";
     Type("di2\r");  // typed while start-up still waits for answers
     Clock::time_point asked = Clock::now();
     ASSERT_TRUE(ReadUntil("\x1b[?2026h")) << term << ": no menu";

@@ -61,6 +61,7 @@ static std::string NoticeText;  // shown on the terminal's last row while a pict
 static std::string SymbolsText;  // why the picture is in symbols, on that row when no notice is
 static uint64_t ShownTitleGeneration;
 static volatile sig_atomic_t TitlePushed;  // the terminal keeps its own title until it is popped
+static bool TitleShown;  // the title says the hint of ShownTitleGeneration
 static uint64_t ShownScrolled;  // text rows scrolled off that the terminal's scrollback holds
 static bool DirectColor;        // the terminal takes 24-bit colour
 // An update cut short (a crash while writing one) is ended; none is ended that was not begun.
@@ -88,16 +89,20 @@ static void AppendClear() {
   if (Offered == PictureKitty) Frame += KittyDeleteAll;
 }
 
+static void KeepTitle(std::string& out) {
+  PushUndo(UndoTitle);
+  out += PushTitle;
+  TitlePushed = 1;
+  TitleShown = false;
+}
+
 // The title says the hint too, also where there is no room for the status line.
 static void AppendTitle() {
-  if (TitlePushed && ShownTitleGeneration == PcHintGeneration()) return;
-  if (!TitlePushed) {
-    PushUndo(UndoTitle);
-    Frame += PushTitle;
-    TitlePushed = 1;
-  }
+  if (!TitlePushed) KeepTitle(Frame);
+  if (TitleShown && ShownTitleGeneration == PcHintGeneration()) return;
   BuildTitle(PcHint(), Frame);
   ShownTitleGeneration = PcHintGeneration();
+  TitleShown = true;
 }
 
 // The hint beside what the terminal shows (usedColumns x usedRows), when it changed
@@ -348,9 +353,14 @@ int TerminalMain() {
     return 1;
   }
   // The terminal's answers before its name: the database is the fallback.
-  PictureMode offered = OfferedPictureMode(environ);
-  if (isatty(STDOUT_FILENO)) offered = AskTerminal(offered, TerminalWrite, ReadTerminalWithin, KeepTypedBytes);
-  TerminalUseOutput(STDOUT_FILENO, QuerySize(), offered);
+  TerminalUseOutput(STDOUT_FILENO, QuerySize(), OfferedPictureMode(environ));
+  if (isatty(STDOUT_FILENO)) {
+    // tmux takes the kitty query for a new title: the user's own is kept before it.
+    Frame.clear();
+    KeepTitle(Frame);
+    TerminalWrite(Frame.data(), Frame.size());
+    Offered = AskTerminal(Offered, TerminalWrite, ReadTerminalWithin, KeepTypedBytes);
+  }
   // Terminals that take 24-bit colour say so in COLORTERM; others get the 16 indexes.
   const char* colorTerm = std::getenv("COLORTERM");
   TerminalUseDirectColor(colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0));
