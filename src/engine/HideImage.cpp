@@ -320,8 +320,7 @@ static void FinishOutput(ByteFile& output, const char* outputName) {
   output.Close();
   CloseGraphics();
   Settings.OutputCreated = true;
-  std::string hint = std::string(outputName) + " " + std::to_string(ImageHeader.Info.biWidth) + "x" +
-                     std::to_string(ImageHeader.Info.biHeight) + " written, palette: " + PaletteChoiceName();
+  std::string hint = WrittenHint(outputName, true);
   if (hint.ends_with("all black")) hint += " - press O or 0-8 before leaving";
   PcSetHint(hint);
 }

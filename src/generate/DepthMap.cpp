@@ -111,7 +111,9 @@ static void DrawMessage() {
   GkSetTextJustify(CenterTextHorizontal, CenterTextVertical);
   GkSetColor(OptionsColor);
   GkOutTextXY(CentreX(), CentreY(), "Write a short (7- let) Message");
+  PcSetHint("type the message and press Enter; Enter alone: VELTOR");
   std::string text = ReadLine(MessageLength);
+  PcSetHint("");
   if (text.empty()) text = "VELTOR";
   GkClearDevice();
   GkSetColor(MessageColor);
@@ -134,7 +136,10 @@ static void DrawOptions() {
 void DrawStandardShape() {
   GkSetLineThickness(ThickLine);
   DrawOptions();
+  // The keys stand beside the screen too: the options drawn in symbols cannot be read.
+  PcSetHint("T torus  S sphere  P pyramid  W waves  C columns  M message  other key: a flat map");
   const uint8_t key = ReadKey();
+  PcSetHint("");
   GkClearDevice();
   // Any other key leaves the screen blank: a flat map.
   switch (UpCase(key)) {
@@ -184,6 +189,7 @@ void GenerateDepthMap() {
   NameWorkingPalette((std::string(DepthMapName) + "'s random palette").c_str());
   WritePaletteBlock(file, PaletteEntryCount(ImageHeader));
   file.Close();
+  PcSetHint(WrittenHint(DepthMapName, true));
   ShowSaved();
   Beep();
   ReadKey();

@@ -7,6 +7,7 @@
 #include "generate/Generate.h"
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
+#include "pc/Device.h"
 #include "pc/Files.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Random.h"
@@ -60,6 +61,7 @@ void GeneratePattern() {
   WritePaletteBlock(file, PaletteEntryCount(ImageHeader));
   file.Close();
   CloseGraphics();
+  PcSetHint(WrittenHint(PatternFileName, true));
 }
 
 // One line of the colour-map text format: "R G B" and CR LF.
@@ -78,4 +80,5 @@ void GenerateColorMap() {
   for (int index = 0; index < PaletteSize; ++index) WriteColorLine(file, WorkingPalette[index]);
   file.Close();
   CloseGraphics();
+  PcSetHint(WrittenHint(ColorMapFileName, false));
 }

@@ -88,6 +88,13 @@ const char* PaletteChoiceName() {
   return black || !ChoiceName[0] ? "all black" : ChoiceName;
 }
 
+std::string WrittenHint(const char* name, bool picture) {
+  std::string hint = name;
+  if (picture)
+    hint += " " + std::to_string(ImageHeader.Info.biWidth) + "x" + std::to_string(ImageHeader.Info.biHeight);
+  return hint + " written, palette: " + PaletteChoiceName();
+}
+
 // One key of the loop; false when the key leaves it.
 static bool ActOnPaletteKey(uint8_t key, MapFailure mapFailure) {
   if (key >= '0' && key <= HighestDegreeKey) {

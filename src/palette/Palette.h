@@ -1,6 +1,7 @@
 // The working palette, the colour-map file and the palette choices after a picture.
 #pragma once
 #include <cstdint>
+#include <string>
 
 void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue);
 void ApplyFilePalette();
@@ -18,3 +19,6 @@ void PaletteChoiceLoop(MapFailure mapFailure = MapFailure::Stops);
 void NameWorkingPalette(const char* name);
 // The palette the next file written takes: "all black" while it is.
 const char* PaletteChoiceName();
+// The hint after a file is written: its name (a picture's with the size in
+// ImageHeader), then the palette it took.
+std::string WrittenHint(const char* name, bool picture);

@@ -48,3 +48,29 @@ TEST_F(PaletteHints, TheHintNamesThePaletteTheNextFileTakes) {
         << c.Keys << ": " << hints.back();
   }
 }
+
+// The generators' questions say their keys beside the screen (drawn in symbols the
+// options cannot be read), and each file written is named with the palette it took.
+TEST_F(PaletteHints, GeneratorsSayTheirKeysAndWhatTheyWrote) {
+  const std::string shapes = "T torus  S sphere  P pyramid  W waves  C columns  M message  other key: a flat map";
+  const std::string depthMap = "VELTOR.BMP 320x200 written, palette: VELTOR.BMP's random palette";
+  struct Case {
+    const char* Keys;  // the script ends at a wait
+    std::string Hint;  // the hint at that wait
+  } cases[] = {
+      {"gi0\r", shapes},
+      {"gi0\rm", "type the message and press Enter; Enter alone: VELTOR"},
+      {"gi0\rmHI", "type the message and press Enter; Enter alone: VELTOR"},
+      {"gi0\rt", depthMap},             // the key after the file is saved
+      {"gi0\rmHI\r", depthMap},
+      {"gi0\rtx", depthMap},            // and the menu after it
+      {"gi0\rtxz", ""},                 // until the next key
+      {"gp0\r", "PTVELTOR.BMP 100x100 written, palette: PTVELTOR.BMP's random palette"},
+      {"gc0\r", "VELTOR.MAP written, palette: VELTOR.MAP's random palette"},
+  };
+  for (const Case& c : cases) {
+    std::string last = "no wait";
+    RunScript(c.Keys, [&] { last = PcHint(); });
+    EXPECT_EQ(last, c.Hint) << c.Keys;
+  }
+}
