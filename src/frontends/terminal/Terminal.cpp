@@ -265,9 +265,16 @@ bool TerminalWaitForKeys() {
   }
 }
 
+// A poll for typed keys costs more than drawing a row, so frame points look only
+// every so often; Ctrl-C still acts within a few rows.
+static int PointsSinceKeys;
+
 void TerminalFramePoint() {
   StopOnSignal();
-  TakeTypedKeys();
+  if (++PointsSinceKeys >= FramePointsPerClockCheck) {
+    PointsSinceKeys = 0;
+    TakeTypedKeys();
+  }
   Answer(TakeTerminalChange());
   if (Graphics.Open) PcPacedFrame(Pacing, nullptr, PresentPicture);
 }
