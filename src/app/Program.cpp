@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "bmp/BmpFile.h"
+#include "bmp/PictureLimits.h"
 #include "shared/Globals.h"
 #include "graphics/Graphics.h"
 #include "pc/Files.h"
@@ -20,9 +21,12 @@ void ReadPatternHeader() {
     file.Close();
   }
   int32_t width = header.Info.biWidth;
-  if (width < INT16_MIN || width > INT16_MAX)
+  if (width < INT16_MIN || width > INT16_MAX) {
+    // A PNG's size fields put many a width here: such a file is named for what it is.
+    CheckLimit(Limit::NoOtherFormat, header, Settings.PatternName);
     Refuse(std::string(Settings.PatternName) + ": a pattern " + std::to_string(width) +
            " pixels wide is beyond what the repeat scale can hold.");
+  }
   PatternHeader = header;
   Settings.RepeatMax = static_cast<int16_t>(width);
   Settings.RepeatScale = Settings.RepeatMax;

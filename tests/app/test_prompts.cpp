@@ -333,3 +333,29 @@ TEST_F(PromptTest, AScriptThatEndsTooEarlySaysWhatWasAwaited) {
         << c.Keys << ": " << end.Message;
   }
 }
+
+// A pattern whose width does not fit the repeat scale is refused, the menu as it
+// was; a picture of another format, whose own size fields stand where a BMP keeps
+// its width, is named for what it is.
+TEST_F(PromptTest, APatternTooWideForTheRepeatScaleIsRefusedForWhatItIs) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                              0, 0, 2, 0x80, 0, 0, 1, 0xe0};  // 640 x 480: 32770 as a BMP's width
+  png.resize(60);
+  WriteFileBytes("MINE.PNG", png);
+  WritePatternFile("WIDE.BMP", 40000);
+  struct Case {
+    const char* Name;
+    const char* Refusal;
+  } cases[] = {
+      {"MINE.PNG", "Not done: MINE.PNG is a PNG picture, not a BMP: convert it with veltor-depthmap"},
+      {"WIDE.BMP", "Not done: WIDE.BMP: a pattern 40000 pixels wide is beyond what the repeat scale"},
+  };
+  for (const Case& c : cases) {
+    std::string screen;
+    ProgramEnd end = RunScript(std::string("CP") + c.Name + "\r", [&] { screen = ScreenText(); });
+    EXPECT_EQ(end.Code, ExitInputEnded) << c.Name;
+    EXPECT_NE(screen.find(c.Refusal), std::string::npos) << c.Name << ":\n" << screen;
+    EXPECT_STREQ(Settings.PatternName, "PT1.BMP") << c.Name;
+    EXPECT_EQ(Settings.RepeatMax, 100) << c.Name;
+  }
+}
