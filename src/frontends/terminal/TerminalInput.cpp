@@ -122,7 +122,13 @@ static void DrainSignalPipe() {
 
 // Every whole key of the pending bytes into the queue; true when one went in.
 static bool QueueKeys(bool moreMayCome) {
-  TakenKeys taken = KbTakeBytes(Pending, PendingCount, moreMayCome);
+  TakenKeys taken;
+  try {
+    taken = KbTakeBytes(Pending, PendingCount, moreMayCome);
+  } catch (const ProgramStop&) {
+    PendingCount = 0;  // the bytes up to the Ctrl-C are taken; none is met again
+    throw;
+  }
   std::memmove(Pending, Pending + taken.Consumed, PendingCount - taken.Consumed);
   PendingCount -= taken.Consumed;
   return taken.Keys > 0;
