@@ -1,5 +1,7 @@
 #include "bmp/BmpFile.h"
 
+#include <cstdio>
+
 #include "shared/Globals.h"
 
 void SetHeaderDefaults() {
@@ -24,12 +26,17 @@ void ReadBitmapHeaders(ByteFile& file, BitmapHeader& header) {
   DecodeBitmapHeaders(bytes, header);
 }
 
+static char PaletteSource[64];
+
 void ReadFilePalette(ByteFile& file, int count) {
   uint8_t bytes[256 * 4];
   file.Read(bytes, static_cast<size_t>(count) * 4);
   for (int i = 0; i < count; ++i)
     FilePalette[i] = RgbQuad{bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
+  std::snprintf(PaletteSource, sizeof PaletteSource, "%s", file.Name().c_str());
 }
+
+const char* FilePaletteSource() { return PaletteSource; }
 
 void WriteBitmapHeaders(ByteFile& file, const BitmapHeader& header) {
   uint8_t bytes[BitmapHeadersSize];

@@ -24,6 +24,8 @@ void SetHeaderDefaults();
 void SetImageSize(int32_t width, int32_t height);
 void ReadBitmapHeaders(ByteFile& file, BitmapHeader& header);
 void ReadFilePalette(ByteFile& file, int count);
+// The name of the file whose palette block FilePalette last took ("" before any).
+const char* FilePaletteSource();
 void WriteBitmapHeaders(ByteFile& file, const BitmapHeader& header);
 void WritePixelRow(ByteFile& file, int width);
 void WritePaletteBlock(ByteFile& file, int count);

@@ -109,7 +109,8 @@ static bool ActOnPaletteKey(uint8_t key, MapFailure mapFailure) {
   }
   if (key == 'O') {
     ApplyFilePalette();
-    NameWorkingPalette("file palette");
+    // Named after its file: after D the file palette is that picture's, in H the pattern's.
+    NameWorkingPalette((std::string(FilePaletteSource()) + "'s palette").c_str());
     return true;
   }
   return false;

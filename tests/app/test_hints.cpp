@@ -30,7 +30,8 @@ TEST_F(PaletteHints, TheHintNamesThePaletteTheNextFileTakes) {
       {"h0\r", "all black"},
       {"h0\r3", "random palette 3"},
       {"h0\rm", "colour map KOR1.MAP"},
-      {"h0\ro", "file palette"},
+      {"h0\ro", "PT1.BMP's palette"},
+      {"di0\rox" "h0\r", "TORUS.BMP's palette"},  // the one D left
       {"gi0\rt\rh0\r", "VELTOR.BMP's random palette"},
       {"gp0\rh0\r", "PTVELTOR.BMP's random palette"},
       {"gc0\rh0\r", "VELTOR.MAP's random palette"},

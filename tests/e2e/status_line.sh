@@ -23,7 +23,7 @@ for words in "0-8 random palette" "M colour map" "file palette" "keep it"; do
 done
 keys o x
 wait_for_menu
-expect_row 26 "HIDDEN.BMP 640x480 written, palette: file palette"
+expect_row 26 "HIDDEN.BMP 640x480 written, palette: PT1.BMP's palette"
 keys z
 wait_for "Set Z-Scale (0..2):"
 expect_row 26 ""  # the next key ends the last action's hint

@@ -237,7 +237,7 @@ const tests = {
     const got = await untilFolderFile(page, 'HIDDEN.BMP');
     assert.ok(got.equals(expected), 'HIDDEN.BMP differs from the scripted one');
     // The hint line under the screen says what was written.
-    assert.equal(await page.$eval('#hint', (e) => e.textContent), 'HIDDEN.BMP 640x480 written, palette: file palette');
+    assert.equal(await page.$eval('#hint', (e) => e.textContent), "HIDDEN.BMP 640x480 written, palette: PT1.BMP's palette");
     // Each beep a 550 Hz tone of Web Audio, ended (the first key let the page sound).
     const sounds = await page.evaluate(() => window.sounds);
     assert.ok(sounds.length >= 2, 'no beep: ' + sounds);
