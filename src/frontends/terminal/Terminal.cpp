@@ -265,15 +265,21 @@ bool TerminalWaitForKeys() {
   }
 }
 
-// A poll for typed keys costs more than drawing a row, so frame points look only
-// every so often; Ctrl-C still acts within a few rows.
+// A poll for typed keys costs more than drawing a row, so frame points look at
+// most every KeyLookInterval; Ctrl-C still acts long before a user can tell.
+constexpr auto KeyLookInterval = std::chrono::milliseconds(10);
 static int PointsSinceKeys;
+static Clock::time_point NextKeyLook;
 
 void TerminalFramePoint() {
   StopOnSignal();
   if (++PointsSinceKeys >= FramePointsPerClockCheck) {
     PointsSinceKeys = 0;
-    TakeTypedKeys();
+    const Clock::time_point now = Clock::now();
+    if (now >= NextKeyLook) {
+      NextKeyLook = now + KeyLookInterval;
+      TakeTypedKeys();
+    }
   }
   Answer(TakeTerminalChange());
   if (Graphics.Open) PcPacedFrame(Pacing, nullptr, PresentPicture);
