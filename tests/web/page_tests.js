@@ -313,6 +313,44 @@ const tests = {
     assert.ok((await untilFolderFile(page, 'HIDDEN.BMP')).equals(hidden), 'the start-up button took other files away');
   },
 
+  // A mode larger than the room for it is shown smaller, and the notice line says so
+  // while it is; a program's notice keeps its place beside it.
+  async reduced(browser, server) {
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    const notice = () => page.$eval('#notice', (e) => e.textContent);
+    const Reduced = 'The picture is shown at 1/2 of its size: enlarge the window, zoom out (Ctrl -) or choose a smaller mode to see it pixel for pixel.';
+    assert.equal(await notice(), '');
+    await keys(page, 'h');
+    await untilText(page, 'Which Video Mode');
+    await keys(page, '6', 'Enter');
+    await untilCanvasSize(page, 1280, 1024);
+    await waitForKeyWait(page);
+    const sizes = [
+      { width: 1400, height: 1000, shown: Reduced },
+      { width: 1800, height: 1200, shown: '' },
+      { width: 1800, height: 900, shown: Reduced },
+    ];
+    for (const { width, height, shown } of sizes) {
+      await page.setViewport({ width, height });
+      await until(width + 'x' + height + ': ' + (shown || 'no notice'), async () => {
+        const seen = await notice();
+        return { ok: seen === shown, seen };
+      });
+      const style = await page.$eval('#screen', (e) => e.style.width);
+      assert.equal(parseFloat(style) < 1280, shown !== '', 'shown ' + style + ' wide at ' + width + 'x' + height);
+    }
+    await page.evaluate(() => VeltorPage.notice('a notice of the program'));
+    assert.equal(await notice(), 'a notice of the program\n' + Reduced);
+    // Graphics closed: the text screen fits.
+    await keys(page, 'x');
+    await untilText(page, MenuLine);
+    await until('no notice on the menu', async () => {
+      const seen = await notice();
+      return { ok: seen === '', seen };
+    });
+  },
+
   // Q and a run-time error end with their message on the page and a restart that works.
   async end(browser, server) {
     const folder = startUpFolder('native');

@@ -96,6 +96,14 @@ const VeltorPage = {
     screenCanvas.style.width = shownWidth / ratio + 'px';
     screenCanvas.style.height = shownHeight / ratio + 'px';
     this.scale = shownWidth / width / ratio;  // CSS pixels to a PC pixel
+    // Shown smaller, every other pixel is left out: a stereogram so shown cannot be seen.
+    const divisor = shownWidth > 0 && shownWidth < width ? Math.round(width / shownWidth) : 1;
+    const reduced = divisor > 1 ? 'The picture is shown at 1/' + divisor + ' of its size: enlarge the window, ' +
+      'zoom out (Ctrl -) or choose a smaller mode to see it pixel for pixel.' : '';
+    if (reduced !== this.reducedNotice) {
+      this.reducedNotice = reduced;
+      this.showNotice();
+    }
   },
 
   // The cursor: the cell's two bottom lines in its colour, blinking as the VGA's (CSS).
@@ -141,7 +149,16 @@ const VeltorPage = {
   },
 
   setHint(text) { $('hint').textContent = text; },
-  notice(text) { $('notice').textContent = text; },
+  // The notice line holds the program's notice and the page's word on the screen's size.
+  programNotice: '',
+  reducedNotice: '',
+  notice(text) {
+    this.programNotice = text;
+    this.showNotice();
+  },
+  showNotice() {
+    $('notice').textContent = [this.programNotice, this.reducedNotice].filter((text) => text).join('\n');
+  },
 
   showEnd(message, wake) {
     $('end-message').textContent = message;
@@ -154,7 +171,7 @@ const VeltorPage = {
   restart() {
     $('end').hidden = true;
     $('hint').textContent = '';
-    $('notice').textContent = '';
+    this.notice('');
     this.keys = [];
     screenCanvas.focus();
     this.wake();
