@@ -124,6 +124,16 @@ async function untilFolderFile(page, name, wanted) {
   }).then((result) => result.bytes);
 }
 
+// Every BMP of the folder with its PNG link beside it.
+function untilPngLinks(page) {
+  return until('a PNG link beside every BMP', async () => {
+    const lacking = await page.evaluate(() => [...document.querySelectorAll('#files li')]
+      .filter((item) => /\.BMP$/i.test(item.querySelector('a').download) && !item.querySelector('a.png'))
+      .map((item) => item.textContent));
+    return { ok: lacking.length === 0, seen: lacking.join('\n') };
+  });
+}
+
 const MenuLine = 'See the file VELTOR.DOC';
 
 // The road H, 2, Enter, O, a key: the stereogram written as HIDDEN.BMP.
@@ -306,6 +316,7 @@ const tests = {
     await page.click('#startup');
     const pattern = fs.readFileSync(path.join(site, 'startup/PT1.BMP'));
     await untilFolderFile(page, 'PT1.BMP', (bytes) => bytes.equals(pattern));
+    await untilPngLinks(page);
     await untilSaved(page);
     await page.reload({ waitUntil: 'load' });
     await untilText(page, MenuLine);
