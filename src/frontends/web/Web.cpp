@@ -2,7 +2,7 @@
 // the page's script (page/veltor-page.js) through the functions below.
 //
 // Waits and delays suspend the program into the browser (Asyncify), so an idle
-// page costs nothing; long drawing yields at most about 30 times a second, so the
+// page costs nothing; long drawing yields at most about 60 times a second, so the
 // picture grows on the page. The suspending functions are few and each is named
 // in the link's ASYNCIFY_IMPORTS.
 #include <emscripten.h>
@@ -48,10 +48,8 @@ EM_JS(void, WebShowEnd, (const char* message),
 
 constexpr int NoKey = -0x7fffffff;
 
-// At most 30 frames a second, and presenting (with the browser's turn) at most a tenth of the time:
-// each frame puts a whole screen (up to 1280 x 1024) into the canvas, which at 60 a second
-// takes a large share of a drawing that lasts only a few frames.
-static FramePacing Pacing = {std::chrono::microseconds(33333), 9, {}, 0};
+// At most 60 frames a second, and presenting (with the browser's turn) at most a tenth of the time.
+static FramePacing Pacing = {std::chrono::microseconds(16667), 9, {}, 0};
 
 // The screen as the canvas takes it: bytes red, green, blue, alpha.
 static uint32_t Pixels[GraphicsMaxWidth * GraphicsMaxHeight];
