@@ -423,7 +423,7 @@ const tests = {
       };
     }, ['o', 'x', 'z', '1', '.', '7', 'Backspace', '5', 'Enter']);
     await keys(page, '2', 'Enter');
-    await page.waitForFunction(() => window.typedWhileDrawing !== undefined, { timeout: WaitMs });
+    await page.waitForFunction(() => window.typedWhileDrawing !== undefined, { timeout: WaitMs, polling: 50 });
     assert.ok(await page.evaluate(() => window.typedWhileDrawing), 'the keys came while no drawing was going on');
     await untilScreen(page, scriptedScreen(folder, 'ciTALL.BMP\rh2\roxz1.7\b5\r'));
   },
