@@ -345,6 +345,7 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   WriteBitmapHeaders(output, outputHeader);
   depth.File.Seek(ImageHeader.File.bfOffBits);
   pattern.File.Seek(PatternHeader.File.bfOffBits);
+  output.Reserve(outputHeader.File.bfSize);
   output.Seek(outputHeader.File.bfOffBits);
   for (int y = RowCount - 1; y >= 0; --y) BuildRow(depth, pattern, output, y);
   ReachSize(output, outputHeader.File.bfSize);

@@ -257,7 +257,7 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
     Fd = other.Fd, Writing = other.Writing, PartialSlot = other.PartialSlot, Path = std::move(other.Path);
     Pos = other.Pos, Length = other.Length, Buffer = std::move(other.Buffer);
     ReadPos = other.ReadPos, ReadEnd = other.ReadEnd, BufferStart = other.BufferStart;
-    WriteCount = other.WriteCount, FillsUnchecked = other.FillsUnchecked;
+    WriteCount = other.WriteCount, FillsUnchecked = other.FillsUnchecked, Reserved = other.Reserved;
     other.Fd = -1, other.PartialSlot = -1;
   }
   return *this;
@@ -333,6 +333,15 @@ void ByteFile::Write(const void* source, size_t count) {
   Length = std::max(Length, Pos);
 }
 
+void ByteFile::Reserve(int64_t size) {
+#ifdef __EMSCRIPTEN__
+  // Only a hint: a file that cannot take the length grows as it is written.
+  if (Writing && size > std::max(Length, Reserved) && ftruncate(Fd, size) == 0) Reserved = size;
+#else
+  (void)size;
+#endif
+}
+
 void ByteFile::Seek(int64_t position) {
   if (position < 0) position = 0;
   if (Writing) {
@@ -397,6 +406,7 @@ void ByteFile::Close() {
   }
   // On disk before it takes the name: a crash afterwards finds the old file or the new one.
   Flush();
+  if (Reserved > Length && ftruncate(Fd, Length) != 0) RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
   if (fsync(Fd) != 0 && errno != EINVAL) RunError(ErrorDiskWrite, Describe(Path, std::strerror(errno)));
   if (PartialSlot < 0) LinkIntoPlace();
   const int fd = Fd;

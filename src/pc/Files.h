@@ -42,6 +42,9 @@ class ByteFile {
   }
   void Write(const void* source, size_t count);
   void Seek(int64_t position);
+  // The length a written file is about to reach: the page's in-memory files grow by
+  // copying themselves, so there they take it at once; elsewhere nothing is done.
+  void Reserve(int64_t size);
   int64_t Position() const { return Pos; }
   int64_t Size() const { return Length; }
   bool AtEnd() const { return Pos >= Length; }
@@ -67,6 +70,7 @@ class ByteFile {
   size_t ReadPos = 0, ReadEnd = 0;  // read buffer window
   int64_t BufferStart = 0;          // file offset of Buffer[0]
   size_t WriteCount = 0;            // bytes waiting in Buffer
+  int64_t Reserved = 0;             // the length Reserve gave the file on disk
   int FillsUnchecked = 0;           // reads of the buffer since the last frame point
 };
 
