@@ -53,15 +53,21 @@ start_veltor() {
     fail "tmux did not start"
 }
 
-# Polls until the screen holds the text (fixed string), or fails.
+# Polls until what a reader prints (the screen unless another is named) holds the
+# text (fixed string), or fails.
 wait_for() {
-  local text=$1 deadline=$((SECONDS + WAIT_SECONDS))
+  local text=$1 reader=${2:-screen} deadline=$((SECONDS + WAIT_SECONDS))
   while [ $SECONDS -lt $deadline ]; do
-    screen | grep -qF -- "$text" && return 0
+    $reader | grep -qF -- "$text" && return 0
     sleep 0.1
   done
+  [ "$reader" = screen ] || fail "the $reader never showed: $text (it is: $($reader))"
   fail "the screen never showed: $text"
 }
+
+# The pane's title as the program set it, polled like the screen.
+title() { tm display-message -p -t "$PANE" '#{pane_title}'; }
+wait_for_title() { wait_for "$1" title; }
 
 wait_for_exit() {
   local deadline=$((SECONDS + WAIT_SECONDS))

@@ -7,17 +7,6 @@ make_samples
 palette="palette: VELTOR.BMP's random palette"
 own_title=the-shell-s-own-title
 
-title() { tm display-message -p -t "$PANE" '#{pane_title}'; }
-
-wait_for_title() {
-  local text=$1 deadline=$((SECONDS + WAIT_SECONDS))
-  while [ $SECONDS -lt $deadline ]; do
-    title | grep -qF -- "$text" && return 0
-    sleep 0.1
-  done
-  fail "the title never said: $text (it is: $(title))"
-}
-
 for size in "100 30" "80 25"; do
   start_veltor $size "printf '\\033]2;$own_title\\007';"
   wait_for_menu

@@ -19,8 +19,6 @@ start_shell() {
   wait_for_menu
 }
 
-title() { tm display-message -p -t "$PANE" '#{pane_title}'; }
-
 # Ctrl-Z (or SIGTSTP from outside): the shell's prompt with the terminal's modes as before; fg: veltor's
 # keyboard raw again and the screen drawn anew, which shows the given text (or
 # the picture).
@@ -57,13 +55,6 @@ wait_for "Stopped"
 type_text "printf '\\033[H\\033[2J'; fg; echo \"fg=\$?\""
 keys Enter
 wait_for_picture
-wait_for_title() {
-  local deadline=$((SECONDS + WAIT_SECONDS))
-  until title | grep -qF -- "$1"; do
-    [ $SECONDS -lt $deadline ] || fail "the title never said: $1 (it is: $(title))"
-    sleep 0.1
-  done
-}
 wait_for_title "palette: all black"  # the palette keys
 suspend_and_resume picture sigtstp
 keys 3
