@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "pc/GraphicsKernel.h"
 
@@ -22,6 +23,9 @@ constexpr int AspectUnit = 10000;    // an aspect value of 10000 means square pi
 constexpr int FullTurn = 360;        // degrees
 constexpr double DegreesPerRadian = 57.295779513082320876798;
 constexpr double AngleSlack = 1e-9;  // a pixel exactly on an edge angle belongs to the slice
+// Closer than this (as a share of its distance from the apex) to an edge's line, a
+// pixel is measured by its angle: far beyond the slack above, far below a pixel.
+constexpr double LineHair = 1e-6;
 constexpr int CellDots = 8;          // the font's cell is 8 x 8 dots
 
 int LineHalfWidth() { return Graphics.LineThickness == 3 ? ThickHalfWidth : 0; }
@@ -158,45 +162,156 @@ void Outline(Wide cx, Wide cy, int rx, int ry) {
 
 // A circular sector: its centre, its radii, and the angles it covers, counted
 // counter-clockwise from the positive x axis with up the screen positive.
+struct EdgeRay {
+  double X, Y;   // its direction, up the screen positive
+  bool Lattice;  // a multiple of 45 degrees, given in whole numbers
+};
+
 struct Sector {
   Wide Cx, Cy;
   int Rx, Ry;
-  double Start;  // 0 <= Start < 360
-  double Sweep;  // 0 <= Sweep <= 360
+  int Start;  // 0 <= Start < 360
+  int Sweep;  // 0 <= Sweep <= 360
+  EdgeRay From, To;  // the start and end edges
 };
 
-bool InSector(const Sector& sector, Wide dx, Wide dy) {
-  // Inside the disc as the filled ellipse measures it.
+// A pixel's place against an edge ray's line, from the sign of the cross product.
+enum EdgeSide { CounterClockwise, Clockwise, OnRay, OnOpposite, NearLine };
+
+EdgeRay RayAt(int degrees) {
+  // A multiple of 45 degrees points at whole pixels: its pixels lie exactly on it,
+  // and a direction of whole numbers finds them with an exact zero.
+  static constexpr double Lattice[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  if (degrees % 45 == 0) return {Lattice[degrees / 45 % 8][0], Lattice[degrees / 45 % 8][1], true};
+  const double radians = degrees / DegreesPerRadian;
+  return {std::cos(radians), std::sin(radians), false};
+}
+
+EdgeSide SideOf(const EdgeRay& ray, Wide dx, Wide dy) {
+  const double x = static_cast<double>(dx), y = static_cast<double>(-dy);
+  const double cross = ray.X * y - ray.Y * x;
+  if (ray.Lattice) {
+    if (cross == 0) return ray.X * x + ray.Y * y > 0 ? OnRay : OnOpposite;
+  } else if (std::abs(cross) <= LineHair * (std::abs(x) + std::abs(y))) {
+    return NearLine;
+  }
+  return cross > 0 ? CounterClockwise : Clockwise;
+}
+
+// Whether a pixel's angle, measured from the start edge, lies within the sweep.
+// A pixel a hair's breadth from an edge that is not a lattice direction is
+// measured by its angle, so that it falls on the same side as it always has.
+bool WithinAngles(const Sector& sector, Wide dx, Wide dy) {
+  if (sector.Sweep == FullTurn) return true;
+  const EdgeSide from = SideOf(sector.From, dx, dy), to = SideOf(sector.To, dx, dy);
+  if (from == NearLine || to == NearLine) {
+    double turned = std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * DegreesPerRadian - sector.Start;
+    turned = std::fmod(turned + 2 * FullTurn, FullTurn);
+    return turned <= sector.Sweep + AngleSlack || turned >= FullTurn - AngleSlack;
+  }
+  if (from == OnRay || to == OnRay) return true;
+  // The pixel lies half a turn from an edge.
+  if (from == OnOpposite || to == OnOpposite) return sector.Sweep >= FullTurn / 2;
+  if (sector.Sweep == 0) return false;
+  if (sector.Sweep < FullTurn / 2) return from == CounterClockwise && to == Clockwise;
+  if (sector.Sweep == FullTurn / 2) return from == CounterClockwise;
+  return from == CounterClockwise || to == Clockwise;
+}
+
+// The widest |dx| inside the filled ellipse on row dy, -1 when the row misses it:
+// dx^2 ry^2 + dy^2 rx^2 <= rx^2 ry^2, |dx| <= rx, |dy| <= ry.
+Wide SectorHalfWidth(const Sector& sector, Wide dy) {
   const Wide rx = sector.Rx, ry = sector.Ry;
-  if (dx * dx * ry * ry + dy * dy * rx * rx > rx * rx * ry * ry) return false;
-  if (std::abs(dx) > rx || std::abs(dy) > ry) return false;  // a zero radius leaves only the axis
-  if (dx == 0 && dy == 0) return true;  // the apex belongs to every slice
-  // The pixel's angle, screen rows growing downwards, measured from the start edge.
-  double turned = std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * DegreesPerRadian - sector.Start;
-  turned = std::fmod(turned + 2 * FullTurn, FullTurn);
-  return turned <= sector.Sweep + AngleSlack || turned >= FullTurn - AngleSlack;
+  if (std::abs(dy) > ry) return -1;
+  if (ry == 0) return rx;
+  return std::min<Wide>(rx, SquareRootFloor(rx * rx * (ry * ry - dy * dy) / (ry * ry)));
 }
 
-// The edge of a sector: its pixels with a neighbour outside it (the arc and both
-// straight sides).
-bool OnSectorEdge(const Sector& sector, Wide dx, Wide dy) {
-  return InSector(sector, dx, dy) && (!InSector(sector, dx - 1, dy) || !InSector(sector, dx + 1, dy) ||
-                                      !InSector(sector, dx, dy - 1) || !InSector(sector, dx, dy + 1));
+struct Run {
+  Wide Left, Right;  // both included
+};
+using Runs = std::vector<Run>;
+
+void AddRun(Runs& runs, Wide left, Wide right) {
+  if (left > right) return;
+  if (!runs.empty() && runs.back().Right + 1 >= left) {
+    runs.back().Right = std::max(runs.back().Right, right);
+  } else {
+    runs.push_back({left, right});
+  }
 }
 
-// The interior of a sector, row by row, one span per run of inside pixels.
-void FillSector(const Sector& sector, uint8_t color) {
-  const Wide left = std::max<Wide>(-sector.Rx, -sector.Cx);
-  const Wide right = std::min<Wide>(sector.Rx, Graphics.Width - 1 - sector.Cx);
-  for (Wide dy = FirstRow(sector.Cy, sector.Ry); dy <= LastRow(sector.Cy, sector.Ry); ++dy) {
-    Wide runStart = 0;
-    bool inRun = false;
-    for (Wide dx = left; dx <= right + 1; ++dx) {
-      const bool inside = dx <= right && InSector(sector, dx, dy);
-      if (inside && !inRun) runStart = dx;
-      if (!inside && inRun) Span(sector.Cx + runStart, sector.Cx + dx - 1, sector.Cy + dy, color);
-      inRun = inside;
+// The sector's pixels on row dy, as runs of dx. Along a row the angle changes
+// steadily, so whether a pixel is inside can change only beside the apex and
+// where the row crosses an edge's line: pixels near those are tested one by
+// one, and each stretch between them is inside or outside as a whole.
+void SectorRow(const Sector& sector, Wide dy, Runs& runs) {
+  constexpr Wide Margin = 2;  // pixels either side of a crossing tested one by one
+  runs.clear();
+  const Wide half = SectorHalfWidth(sector, dy);
+  if (half < 0) return;
+  Run near[3];
+  int nearCount = 0;
+  near[nearCount++] = {-Margin, Margin};
+  if (sector.Sweep != FullTurn) {
+    for (const EdgeRay* ray : {&sector.From, &sector.To}) {
+      if (std::abs(ray->Y) < LineHair) continue;  // a level edge lies along row 0 only
+      const double crossing = std::clamp(static_cast<double>(-dy) * ray->X / ray->Y, -half - 1.0, half + 1.0);
+      const Wide at = static_cast<Wide>(std::floor(crossing));
+      near[nearCount++] = {at - Margin, at + Margin};
     }
+  }
+  for (int i = 1; i < nearCount; ++i)  // at most three, in order from the left
+    for (int j = i; j > 0 && near[j].Left < near[j - 1].Left; --j) std::swap(near[j], near[j - 1]);
+  Wide dx = -half;
+  for (int i = 0; i <= nearCount && dx <= half; ++i) {
+    const Wide stretchEnd = i < nearCount ? std::min(near[i].Left - 1, half) : half;
+    if (dx <= stretchEnd) {
+      if (WithinAngles(sector, dx, dy)) AddRun(runs, dx, stretchEnd);
+      dx = stretchEnd + 1;
+    }
+    if (i == nearCount) break;
+    for (; dx <= std::min(near[i].Right, half); ++dx)
+      if ((dx == 0 && dy == 0) || WithinAngles(sector, dx, dy)) AddRun(runs, dx, dx);  // the apex is in every slice
+    dx = std::max(dx, near[i].Right + 1);
+  }
+}
+
+// Runs in both a and b.
+Runs Overlap(const Runs& a, const Runs& b) {
+  Runs both;
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    AddRun(both, std::max(a[i].Left, b[j].Left), std::min(a[i].Right, b[j].Right));
+    if (a[i].Right < b[j].Right) ++i; else ++j;
+  }
+  return both;
+}
+
+// The edge pixels of a row: inside, with a neighbour left, right, above or below outside.
+Runs EdgeOfRow(const Runs& row, const Runs& above, const Runs& below) {
+  Runs shrunk;
+  for (const Run& run : row) AddRun(shrunk, run.Left + 1, run.Right - 1);
+  const Runs interior = Overlap(Overlap(shrunk, above), below);
+  Runs edge;
+  size_t j = 0;
+  for (const Run& run : row) {
+    Wide from = run.Left;
+    for (; j < interior.size() && interior[j].Right <= run.Right; ++j) {
+      AddRun(edge, from, interior[j].Left - 1);
+      from = interior[j].Right + 1;
+    }
+    AddRun(edge, from, run.Right);
+  }
+  return edge;
+}
+
+// The interior of a sector, one span per run.
+void FillSector(const Sector& sector, uint8_t color) {
+  Runs runs;
+  for (Wide dy = FirstRow(sector.Cy, sector.Ry); dy <= LastRow(sector.Cy, sector.Ry); ++dy) {
+    SectorRow(sector, dy, runs);
+    for (const Run& run : runs) Span(sector.Cx + run.Left, sector.Cx + run.Right, sector.Cy + dy, color);
   }
 }
 
@@ -205,16 +320,19 @@ void FillSector(const Sector& sector, uint8_t color) {
 void OutlineSector(const Sector& sector, uint8_t color) {
   const Wide half = LineHalfWidth();
   // Edge pixels lie in the sector; those just beside the screen still widen onto it.
-  const Wide left = std::max<Wide>(-sector.Rx, -sector.Cx - half);
-  const Wide right = std::min<Wide>(sector.Rx, Graphics.Width - 1 - sector.Cx + half);
   const Wide first = std::max<Wide>(-sector.Ry, -sector.Cy - half);
   const Wide last = std::min<Wide>(sector.Ry, Graphics.Height - 1 - sector.Cy + half);
+  if (first > last) return;
+  Runs above, row, below;
+  SectorRow(sector, first - 1, above);
+  SectorRow(sector, first, row);
   for (Wide dy = first; dy <= last; ++dy) {
-    for (Wide dx = left; dx <= right; ++dx) {
-      if (!OnSectorEdge(sector, dx, dy)) continue;
-      const Wide x = sector.Cx + dx, y = sector.Cy + dy;
-      Box(x - half, y - half, x + half, y + half, color);
-    }
+    SectorRow(sector, dy + 1, below);
+    const Wide y = sector.Cy + dy;
+    for (const Run& run : EdgeOfRow(row, above, below))
+      Box(sector.Cx + run.Left - half, y - half, sector.Cx + run.Right + half, y + half, color);
+    std::swap(above, row);
+    std::swap(row, below);
   }
 }
 
@@ -284,8 +402,8 @@ void GkPieSlice(int x, int y, int startAngle, int endAngle, int radius) {
   const Wide start = ((Wide(startAngle) % FullTurn) + FullTurn) % FullTurn;
   Wide sweep = ((Wide(endAngle) - startAngle) % FullTurn + FullTurn) % FullTurn;
   if (sweep == 0 && endAngle != startAngle) sweep = FullTurn;
-  const Sector sector = {x, y, radius, VerticalRadius(radius), static_cast<double>(start),
-                         static_cast<double>(sweep)};
+  const Sector sector = {x, y, radius, VerticalRadius(radius), static_cast<int>(start), static_cast<int>(sweep),
+                         RayAt(static_cast<int>(start)), RayAt(static_cast<int>((start + sweep) % FullTurn))};
   FillSector(sector, Graphics.FillColor);
   OutlineSector(sector, Graphics.DrawColor);
 }
