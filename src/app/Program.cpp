@@ -7,6 +7,7 @@
 #include "shared/Globals.h"
 #include "graphics/Graphics.h"
 #include "pc/Files.h"
+#include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Random.h"
 #include "pc/RunError.h"
@@ -101,6 +102,7 @@ ProgramEnd RunVeltor() {
       return StartUpFailed(stop);
     }
     QuitRequested = false;
+    PcForgetRefusals();
     while (!QuitRequested) {
       try {
         MainMenu();
@@ -108,7 +110,8 @@ ProgramEnd RunVeltor() {
         ShowRefusal(refusal);
       }
     }
-    return {0, ""};
+    // A script learns from the code that something it asked for was not done.
+    return {PcAnyRefusal() ? 1 : 0, ""};
   } catch (const ProgramStop& stop) {
     if (Graphics.Open) CloseGraphics();
     return {stop.Code, stop.Message};
@@ -117,6 +120,8 @@ ProgramEnd RunVeltor() {
 
 static void ShowRefusal(const Refusal& refusal) {
   if (Graphics.Open) CloseGraphics();
+  // Beside the screen too (standard error, a status line): a script never sees this screen.
+  PcNoticeRefusal("Not done: " + refusal.Message);
   TsSetColor(15);
   TsClear();
   TsWrite("Not done: ");

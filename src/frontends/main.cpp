@@ -2,54 +2,11 @@
 // and the final text screen printed, so that runs can be scripted.
 #include <unistd.h>
 
-#include <cstdio>
-#include <string_view>
-
-#include "app/Program.h"
+#include "frontends/Help.h"
 #include "frontends/headless/Headless.h"
 #include "frontends/terminal/Terminal.h"
 
-// One screen for someone who typed the program's name with --help to see what it is.
-static void PrintHelp() {
-  std::string folder = StartUpFilesFolder();
-  std::printf(
-      "veltor %s - makes hidden-image stereograms from a depth map and a pattern tile,\n"
-      "both 8-bit BMP pictures, driven by single keys from a text menu.\n"
-      "\n"
-      "usage: veltor             (other arguments are ignored)\n"
-      "       veltor --help | --version\n"
-      "\n"
-      "It works on the files of the folder it is started in: the pattern PT1.BMP must\n"
-      "be there; the depth map TORUS.BMP, the colour map KOR1.MAP and the output\n"
-      "HIDDEN.BMP are the other defaults. The start-up files are in\n"
-      "%s.\n"
-      "\n"
-      "Keys at the main menu, in upper or lower case:\n"
-      "  H  hide the input in the pattern: type a video mode and press Enter (2 is\n"
-      "     640x480); at the beep 0..8 try random palettes, M the colour map, O the\n"
-      "     pattern's palette; any other key writes HIDDEN.BMP with the last one\n"
-      "  C  change a file name: then I, P, O or C (input, pattern, output, colour map)\n"
-      "  D  display a file: I, P, O or C     I  information about a file: I, P, O or C\n"
-      "  G  generate standard files: I, P, O (the same as H) or C\n"
-      "  Z  z-scale 0..2   R  repeat scale   S  symmetry   T  type of hide   Q  quit\n"
-      "\n"
-      "Your own PNG or JPEG depth map: veltor-depthmap MINE.PNG MINE.BMP (installed\n"
-      "beside veltor; scripts/veltor-depthmap in the source tree).\n"
-      "The manual: man veltor, and VELTOR.DOC in the folder of the start-up files.\n",
-      VELTOR_VERSION, folder.c_str());
-}
-
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--help") {
-      PrintHelp();
-      return 0;
-    }
-    if (argument == "--version") {
-      std::printf("veltor %s\n", VELTOR_VERSION);
-      return 0;
-    }
-  }
+  if (AnswerHelpOrVersion(argc, argv, "veltor")) return 0;
   return isatty(STDIN_FILENO) ? TerminalMain() : HeadlessMain();
 }

@@ -71,9 +71,9 @@ static bool ApplyColorMapOrNote() {
     return true;
   } catch (const ProgramStop& stop) {
     if (stop.Code != ErrorFileNotFound && stop.Code != ErrorDiskRead && stop.Code != ErrorInvalidNumber) throw;
-    PcNotice(("colour map not loaded, the palette stays as it was: " + stop.Message).c_str());
+    PcNoticeRefusal("colour map not loaded, the palette stays as it was: " + stop.Message);
   } catch (const Refusal& refusal) {
-    PcNotice(("colour map not loaded, the palette stays as it was: " + refusal.Message).c_str());
+    PcNoticeRefusal("colour map not loaded, the palette stays as it was: " + refusal.Message);
   }
   return false;
 }

@@ -54,6 +54,15 @@ void PcNotice(const char* text) {
   if (Device.Notice) Device.Notice(text);  // a front end without a place for notices leaves it out
 }
 
+static bool Refused;
+
+void PcNoticeRefusal(const std::string& text) {
+  Refused = true;
+  PcNotice(text.c_str());
+}
+bool PcAnyRefusal() { return Refused; }
+void PcForgetRefusals() { Refused = false; }
+
 void PcWaitForKey(const char* awaited) {
   while (KbEmpty()) {
     Device.Present();

@@ -2,6 +2,7 @@
 // the program calls them through the Pc... routines and never includes a front end.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct DeviceHooks {
@@ -29,6 +30,11 @@ void PcSilence();
 void PcDelay(int milliseconds);
 void PcGraphicsChanged(bool open);
 void PcNotice(const char* text);
+// A notice of something refused: told as any notice, and counted, so that a run
+// that refused anything ends with exit code 1 at Q.
+void PcNoticeRefusal(const std::string& text);
+bool PcAnyRefusal();
+void PcForgetRefusals();  // a new run
 // Waits until a key is queued (presenting the screen first); the input ending is
 // the scripted run's stop with exit code 3, its message saying what was awaited
 // ("a key was awaited", "a number was awaited ...").

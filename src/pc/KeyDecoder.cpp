@@ -94,9 +94,10 @@ static bool StartsControlString(uint8_t c) { return c == 'P' || c == 'X' || c ==
 
 // Every escape sequence is one key without a character, as Alt and the cursor keys
 // were on the PC; Escape followed by anything that cannot continue one is Escape.
-static DecodedKey Escape(const uint8_t* bytes, size_t count, bool moreMayCome) {
+static DecodedKey Escape(const uint8_t* bytes, size_t count, bool moreMayCome, KeyBytes from) {
   if (count == 1) return moreMayCome ? DecodedKey{0, 0} : DecodedKey{1, KeyEscape};
   uint8_t next = bytes[1];
+  if (from == KeyBytes::Piped && next != '[' && next != 'O') return {1, KeyEscape};
   if (next == '[') return ControlSequence(bytes, count, moreMayCome);
   if (StartsControlString(next)) return ControlString(bytes, count, moreMayCome);
   if (next == 'O' || next == 'N') return SingleShift(bytes, count, moreMayCome);
@@ -118,10 +119,10 @@ static DecodedKey Utf8(const uint8_t* bytes, size_t count, bool moreMayCome) {
   return {length, UnicodeToCp437(codePoint)};
 }
 
-DecodedKey DecodeKey(const uint8_t* bytes, size_t count, bool moreMayCome) {
+DecodedKey DecodeKey(const uint8_t* bytes, size_t count, bool moreMayCome, KeyBytes from) {
   if (count == 0) return {0, 0};
   uint8_t first = bytes[0];
-  if (first == KeyEscape) return Escape(bytes, count, moreMayCome);
+  if (first == KeyEscape) return Escape(bytes, count, moreMayCome, from);
   if (first == '\r') {
     // A line end of CR LF is one Enter, also when the LF comes in a later read.
     if (count >= 2) return {bytes[1] == '\n' ? 2u : 1u, KeyEnter};

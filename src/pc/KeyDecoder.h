@@ -12,9 +12,13 @@ struct DecodedKey {
 constexpr uint8_t KeyInterrupt = 3;  // Ctrl-C: the front end ends the program
 constexpr int ExitOnInterrupt = 128 + 2;  // as a shell reports an end by SIGINT
 
+// A terminal sends Alt and a key as Escape and the key; keys piped in by a script
+// are typed bytes, in which only Escape '[' and Escape 'O' start a key's sequence.
+enum class KeyBytes { FromTerminal, Piped };
+
 // moreMayCome is false once the front end has waited long enough (or the input
 // ended): an Escape then stands alone and a cut sequence still counts as one key.
-DecodedKey DecodeKey(const uint8_t* bytes, size_t count, bool moreMayCome);
+DecodedKey DecodeKey(const uint8_t* bytes, size_t count, bool moreMayCome, KeyBytes from = KeyBytes::FromTerminal);
 
 // One decoded sequence that a terminal sends in answer to a query, not for a key:
 // device attributes (CSI ? ... c), graphics attributes (CSI ? ... S) and kitty

@@ -4,10 +4,10 @@
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
 
-TakenKeys KbTakeBytes(const uint8_t* bytes, size_t count, bool moreMayCome, size_t maxKeys) {
+TakenKeys KbTakeBytes(const uint8_t* bytes, size_t count, bool moreMayCome, size_t maxKeys, KeyBytes from) {
   TakenKeys taken = {0, 0};
   while (taken.Consumed < count && taken.Keys < maxKeys) {
-    DecodedKey key = DecodeKey(bytes + taken.Consumed, count - taken.Consumed, moreMayCome);
+    DecodedKey key = DecodeKey(bytes + taken.Consumed, count - taken.Consumed, moreMayCome, from);
     if (key.Consumed == 0) break;
     bool reply = IsTerminalReply(bytes + taken.Consumed, key.Consumed);
     taken.Consumed += key.Consumed;

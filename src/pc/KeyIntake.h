@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "pc/KeyDecoder.h"
+
 struct TakenKeys {
   size_t Consumed;  // bytes used; what is left is the start of a key still coming
   size_t Keys;      // keys queued
@@ -15,4 +17,4 @@ struct TakenKeys {
 // DecodeKey. A Ctrl-C among them stops the program (ProgramStop with
 // ExitOnInterrupt) once the keys before it are queued.
 TakenKeys KbTakeBytes(const uint8_t* bytes, size_t count, bool moreMayCome,
-                      size_t maxKeys = std::numeric_limits<size_t>::max());
+                      size_t maxKeys = std::numeric_limits<size_t>::max(), KeyBytes from = KeyBytes::FromTerminal);

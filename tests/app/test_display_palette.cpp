@@ -94,7 +94,7 @@ TEST_F(DisplayPaletteTest, ARefusedColourMapReturnsToTheMenuKeepingThePalette) {
       openAtRefusal = Graphics.Open;
     }
   });
-  ASSERT_EQ(end.Code, 0) << end.Message;
+  ASSERT_EQ(end.Code, 1) << end.Message;
   ASSERT_EQ(refusalRow.size(), 1u);
   EXPECT_EQ(refusalRow[0], "Not done: KOR1.MAP, line 2: 256 is not a colour value 0..255");
   EXPECT_FALSE(openAtRefusal);

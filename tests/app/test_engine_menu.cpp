@@ -150,7 +150,7 @@ TEST_F(EngineMenuTest, RefusedRequestsReturnToTheMenuWithEveryFileAsItWas) {
       const std::string screen = ScreenStream();
       if (message.empty() && screen.rfind("Not done: ", 0) == 0) message = screen;
     });
-    EXPECT_EQ(end.Code, 0) << end.Message;
+    EXPECT_EQ(end.Code, 1) << end.Message;
     EXPECT_NE(message.find(c.Message), std::string::npos) << message;
     EXPECT_EQ(ReadFileBytes("HIDDEN.BMP"), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
     EXPECT_EQ(ReadFileBytes("TORUS.BMP"), depth);
@@ -163,7 +163,7 @@ TEST_F(EngineMenuTest, RefusedRequestsReturnToTheMenuWithEveryFileAsItWas) {
 TEST_F(EngineMenuTest, RefusedRequestCreatesNoOutput) {
   PatchFile("TORUS.BMP", 18, 3000);
   ProgramEnd end = RunScript("H q");
-  EXPECT_EQ(end.Code, 0);
+  EXPECT_EQ(end.Code, 1);
   EXPECT_FALSE(std::filesystem::exists("HIDDEN.BMP"));
 }
 
@@ -191,7 +191,7 @@ TEST_F(EngineMenuTest, ColourMapFailingInThePaletteLoopKeepsTheFinishedOutput) {
     WriteFileBytes("HIDDEN.BMP", {1, 2, 3});
     // M fails; O then still acts in the loop (on the menu it would do nothing); x leaves.
     ProgramEnd end = RunScript("H2\rMOxq");
-    EXPECT_EQ(end.Code, 0) << end.Message;
+    EXPECT_EQ(end.Code, 1) << end.Message;
     // Heights up to 5 at a repeat of 4 are too deep, which H notes before it draws.
     ASSERT_EQ(Headless.Notices.size(), 2u);
     EXPECT_EQ(Headless.Notices[0].rfind("heights up to 5 ", 0), 0u) << Headless.Notices[0];

@@ -172,7 +172,7 @@ const Case Cases[] = {
     // A refusal's keys end while it is shown, so that the screen printed holds it.
     {"1 depth map is a pipe", [] { MakePipe("TORUS.BMP"); }, "H", 3, "TORUS.BMP is not a regular file", Output::Old},
     {"1 pattern is a pipe", [] { MakePipe("PT1.BMP"); }, "q", 1, "PT1.BMP is not a regular file", Output::Old},
-    {"1 colour map is a pipe", [] { MakePipe("KOR1.MAP"); }, "H2\rMxq", 0, "KOR1.MAP is not a regular file",
+    {"1 colour map is a pipe", [] { MakePipe("KOR1.MAP"); }, "H2\rMxq", 1, "KOR1.MAP is not a regular file",
      Output::New},
     {"1 output is a pipe", [] { MakePipe("HIDDEN.BMP"); }, "H2\r", 3, "HIDDEN.BMP is not a regular file",
      Output::Pipe},
@@ -380,7 +380,8 @@ namespace {
 
 // A colour map that fails in the engine's palette loop, through the real binary:
 // the failure is noted on standard error, the loop goes on (O still acts there),
-// and the finished output is the one a run without M gives, over the earlier one.
+// the finished output is the one a run without M gives, over the earlier one, and
+// the run ends with 1 for what was refused.
 TEST_F(NothingLostTest, ColourMapFailuresInTheEnginesLoopKeepTheFinishedPicture) {
   WriteStartFiles();
   ASSERT_EQ(RunBinary("H2\rOxq").Code, 0);
@@ -398,7 +399,7 @@ TEST_F(NothingLostTest, ColourMapFailuresInTheEnginesLoopKeepTheFinishedPicture)
     std::filesystem::remove("KOR1.MAP");
     if (!c.Map.empty()) WriteFileBytes("KOR1.MAP", std::vector<uint8_t>(c.Map.begin(), c.Map.end()));
     BinaryEnd end = RunBinary("H2\rMOxq");
-    EXPECT_EQ(end.Code, 0) << end.Err;
+    EXPECT_EQ(end.Code, 1) << end.Err;
     EXPECT_NE(end.Err.find(c.Noted), std::string::npos) << end.Err;
     EXPECT_EQ(ReadFileBytes("HIDDEN.BMP"), reference);
     EXPECT_FALSE(PartialFilePresent());

@@ -107,7 +107,7 @@ TEST_F(PromptTest, ZScaleKeepsTheSixByteRealsPrecision) {
 
 TEST_F(PromptTest, ZScaleTooLargeForTheFieldIsRefused) {
   ProgramEnd end = RunScript("Z1e39\r\rq");
-  EXPECT_EQ(end.Code, 0);
+  EXPECT_EQ(end.Code, 1);
   EXPECT_EQ(Settings.ZScale, 1.0);
 }
 
@@ -147,7 +147,7 @@ TEST_F(PromptTest, RepeatScaleAnswers) {
 
 TEST_F(PromptTest, RepeatScaleOutsideSixteenBitsIsRefused) {
   ProgramEnd end = RunScript("R40000\r\rq");
-  EXPECT_EQ(end.Code, 0);
+  EXPECT_EQ(end.Code, 1);
   EXPECT_EQ(Settings.RepeatScale, 100);
 }
 

@@ -1,6 +1,9 @@
 // The real binary with keys from standard input, as scripts and CI run it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +94,101 @@ TEST_F(ScriptedBinaryTest, APictureOfAnotherFormatIsRefusedForWhatItIs) {
   EXPECT_NE(r.Out.find("Not done: MINE.PNG is a PNG picture, not a BMP: convert it with veltor-depthmap\n"),
             std::string::npos)
       << r.Out;
+}
+
+// A socket in the folder under that name, as a server would leave one.
+static void MakeSocket(const std::string& name) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << name;
+  close(fd);  // the name stays
+}
+
+static bool IsFifo(const std::string& name) {
+  struct stat info {};
+  return lstat(name.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// What a script learns of a road of keys: its exit code and standard error. A
+// refusal is told there at once, the road goes on as at the keyboard (the
+// refusal's screen takes one key), and the code at Q says something was refused.
+TEST_F(ScriptedBinaryTest, ARefusalIsToldOnStandardErrorAndEndsTheRunWithOne) {
+  std::vector<std::vector<uint8_t>> depth(40, std::vector<uint8_t>(64)), pattern(8, std::vector<uint8_t>(32));
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 64; ++x) depth[y][x] = static_cast<uint8_t>(x / 16);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 32; ++x) pattern[y][x] = static_cast<uint8_t>(x * 7 + y * 13);
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  const std::string road = "H0\rOx";  // mode 0, the pattern's palette, write
+  struct Case {
+    const char* Name;
+    std::function<void()> Prepare;
+    std::string Keys;
+    int Code;
+    const char* Told;  // on standard error; nullptr: nothing at all
+    bool Written;      // a new HIDDEN.BMP
+  } cases[] = {
+      {"a good H", [] {}, road + "Q", 0, nullptr, true},
+      {"a PNG named as the depth map",
+       [] {
+         std::string made;
+         ASSERT_TRUE(RunCommand("convert -size 40x20 gradient: png:MINE.BMP", made)) << "ImageMagick made no PNG";
+       },
+       "CIMINE.BMP\r" + road + "Q", 1, "veltor: Not done: MINE.BMP is a PNG picture", false},
+      {"a 24-bit BMP",
+       [] { WriteFileBytes("MINE.BMP", MakeBmp({.BitCount = 24, .Width = 4, .Height = 2, .PaletteEntries = 0,
+                                                 .Pixels = std::vector<uint8_t>(24, 9)})); },
+       "CIMINE.BMP\r" + road + "Q", 1, "veltor: Not done: MINE.BMP", false},
+      {"a socket as the input", [] { MakeSocket("SOCK.BMP"); }, "CISOCK.BMP\r" + road + "Q", 1,
+       "veltor: Not done: SOCK.BMP is not a regular file", false},
+      {"a named pipe as the output",
+       [] {
+         std::filesystem::remove("HIDDEN.BMP");
+         ASSERT_EQ(mkfifo("HIDDEN.BMP", 0644), 0);
+       },
+       road + "Q", 1, "veltor: Not done: HIDDEN.BMP is not a regular file", false},
+      {"a refusal, then a good H", [] { MakeSocket("SOCK.BMP"); },
+       "CISOCK.BMP\rH" "x" "CITORUS.BMP\r" + road + "Q", 1, "veltor: Not done: SOCK.BMP", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder)) std::filesystem::remove_all(entry);
+    WriteFileBytes("TORUS.BMP", MakeBmp8(depth));
+    WriteFileBytes("PT1.BMP", MakeBmp8(pattern));
+    WriteFileBytes("HIDDEN.BMP", old);
+    c.Prepare();
+    Result r = Run(c.Keys);
+    EXPECT_EQ(r.Code, c.Code) << r.Err;
+    if (c.Told) {
+      EXPECT_EQ(r.Err.rfind(c.Told, 0), 0u) << r.Err;
+      EXPECT_EQ(CountLines(r.Err), 1) << r.Err;
+    } else {
+      EXPECT_EQ(r.Err, "");
+    }
+    if (std::string(c.Name) == "a named pipe as the output") {
+      EXPECT_TRUE(IsFifo("HIDDEN.BMP")) << "the pipe was replaced";
+    } else if (c.Written) {
+      const std::vector<uint8_t> made = ReadFileBytes("HIDDEN.BMP");
+      ASSERT_GE(made.size(), 54u);
+      EXPECT_EQ(made.size(), 54u + 1024u + 64u * 40u);
+    } else {
+      EXPECT_EQ(ReadFileBytes("HIDDEN.BMP"), old) << "the old output was touched";
+    }
+    // The keys after the refusal's one went to the menu as at the keyboard: the run ended at Q.
+    EXPECT_NE(r.Out.find("(Q)uit"), std::string::npos) << r.Out;
+  }
+}
+
+// Typed Escape is a key of its own in piped keys: at a name prompt it is passed
+// over, and the letter after it is kept.
+TEST_F(ScriptedBinaryTest, EscapeThenALetterInPipedKeysKeepsTheLetter) {
+  WritePatternFile("PT1.BMP", 100);
+  Result r = Run("CIAB\x1bTORUS.BMP\rq");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("Input: ABTORUS.BMP "), std::string::npos) << r.Out;
 }
 
 // Runs of the binary, one in each folder, released at the same moment: each

@@ -8,12 +8,12 @@
 #include "pc/KeyDecoder.h"
 #include "pc/Keyboard.h"
 
-// Every key in the bytes, as the script runner decodes them (nothing more will come).
-static std::vector<int> DecodeAll(const std::string& text) {
+// Every key in the bytes once nothing more will come.
+static std::vector<int> DecodeAll(const std::string& text, KeyBytes from = KeyBytes::FromTerminal) {
   std::vector<int> codes;
   auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   for (size_t at = 0; at < text.size();) {
-    DecodedKey key = DecodeKey(bytes + at, text.size() - at, false);
+    DecodedKey key = DecodeKey(bytes + at, text.size() - at, false, from);
     if (key.Consumed == 0) {
       ADD_FAILURE() << "nothing consumed at byte " << at;
       break;
@@ -65,6 +65,26 @@ TEST(KeyDecoder, BytesBecomeTheKeysAPcKeyboardWouldGive) {
       {"cut UTF-8 then a letter", "\xe2\x96" "c", {'?', 'c'}},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeAll(c.Bytes), c.Codes) << c.Name;
+}
+
+// A script's bytes were typed, not sent by a terminal for Alt: an Escape that
+// starts no cursor or function key's sequence is Escape, and the byte after it a key.
+TEST(KeyDecoder, PipedKeysTakeEscapeAsEscapeUnlessAKeysSequenceFollows) {
+  const KeysCase cases[] = {
+      {"Escape then a letter", "AB\x1bTO", {'A', 'B', KeyEscape, 'T', 'O'}},
+      {"Escape then a digit", "\x1b" "5", {KeyEscape, '5'}},
+      {"Escape then Enter", "\x1b\r", {KeyEscape, KeyEnter}},
+      {"two Escapes", "\x1b\x1b", {KeyEscape, KeyEscape}},
+      {"Escape then what would be a control string", "\x1b]x\x07", {KeyEscape, ']', 'x', 7}},
+      {"Escape then what would be a character-set escape", "\x1b(B", {KeyEscape, '(', 'B'}},
+      {"cursor up is still one key", "\x1b[Aq", {KeyNoCharacter, 'q'}},
+      {"SS3 F1 is still one key", "\x1bOPq", {KeyNoCharacter, 'q'}},
+      {"Linux console F3", "\x1b[[C", {KeyNoCharacter}},
+      {"a lone Escape at the end", "q\x1b", {'q', KeyEscape}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeAll(c.Bytes, KeyBytes::Piped), c.Codes) << c.Name;
+  // From a terminal the same bytes stay Alt and a key.
+  EXPECT_EQ(DecodeAll("AB\x1bTO"), (std::vector<int>{'A', 'B', KeyNoCharacter, 'O'}));
 }
 
 struct WaitCase {

@@ -196,7 +196,7 @@ TEST_F(WindowTest, ANoticeStandsInTheTitleWhileThePictureIsShown) {
     key[0] == '\r' ? PushKey(SDLK_RETURN) : PushText(key);
     return WindowWaitForKeys();
   };
-  ASSERT_EQ(RunVeltor().Code, 0);
+  ASSERT_EQ(RunVeltor().Code, 1);
   ASSERT_EQ(titles.size(), 6u);
   EXPECT_EQ(titles[3], "veltor");  // the palette keys' first wait
   EXPECT_EQ(titles[4].rfind("veltor - colour map not loaded", 0), 0u) << titles[4];

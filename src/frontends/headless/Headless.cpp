@@ -30,7 +30,7 @@ static bool ScriptedKeys() {
   if (Observer) Observer();
   auto* bytes = reinterpret_cast<const uint8_t*>(ScriptBytes.data());
   while (NextByte < ScriptBytes.size()) {
-    TakenKeys taken = KbTakeBytes(bytes + NextByte, ScriptBytes.size() - NextByte, false, 1);
+    TakenKeys taken = KbTakeBytes(bytes + NextByte, ScriptBytes.size() - NextByte, false, 1, KeyBytes::Piped);
     NextByte += taken.Consumed;
     if (taken.Keys > 0) {
       ++Headless.KeysHandedOut;

@@ -19,8 +19,8 @@ struct HeadlessRecord {
 
 extern HeadlessRecord Headless;
 
-// In-process runs: every shared record reset, the script's bytes decoded as a
-// terminal's would be, no real waiting. The observer, when set, runs each time
+// In-process runs: every shared record reset, the script's bytes decoded as the
+// real binary decodes piped keys, no real waiting. The observer, when set, runs each time
 // the program waits for a key, before the next key is handed over.
 void HeadlessStart(std::string_view script, std::function<void()> observer = nullptr);
 

@@ -25,7 +25,8 @@ static bool InputEnded;
 
 static bool StandardInputKeys() {
   for (;;) {
-    TakenKeys taken = KbTakeBytes(Pending.data() + PendingStart, Pending.size() - PendingStart, !InputEnded, 1);
+    TakenKeys taken = KbTakeBytes(Pending.data() + PendingStart, Pending.size() - PendingStart, !InputEnded, 1,
+                                   KeyBytes::Piped);
     PendingStart += taken.Consumed;
     if (taken.Keys > 0) return true;
     if (taken.Consumed > 0) continue;

@@ -148,6 +148,7 @@ static void WebNoticeHook(const char* text) { WebNotice(text); }
 static std::string EndMessage(const ProgramEnd& end) {
   if (!end.Message.empty()) return end.Message;
   if (end.Code == ExitOnInterrupt) return "veltor was interrupted (Ctrl+C).";
+  if (end.Code == 1) return "veltor has ended; something asked for was refused (exit code 1).";
   if (end.Code != 0) return "veltor ended with exit code " + std::to_string(end.Code) + ".";
   return "veltor has ended.";
 }
