@@ -6,11 +6,12 @@
 #   install-deps.sh test      all of that, plus what the tests, benchmarks and fuzzers need
 set -euo pipefail
 
-run_packages=(g++ make cmake pkg-config libchafa-dev libsdl2-dev)
-web_packages=(cmake make emscripten python3)
+# libstb-dev: stb_image, veltor-depthmap's decoder, compiled into the program and the page alike.
+run_packages=(g++ make cmake pkg-config libchafa-dev libsdl2-dev libstb-dev)
+web_packages=(cmake make emscripten python3 libstb-dev)
 package_packages=(dpkg-dev lintian)
 # xvfb, xterm, xdotool and kitty: the end-to-end tests of pixels in real terminals;
-# python3: the test that draws its own pictures for the depth-map script;
+# python3: the test that draws its own pictures for veltor-depthmap;
 # chromium-headless-shell and nodejs: the page's tests in a real browser.
 test_packages=(libgtest-dev libbenchmark-dev imagemagick tmux clang libclang-rt-14-dev xvfb xterm xdotool kitty python3
                chromium-headless-shell nodejs)

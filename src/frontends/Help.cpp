@@ -32,7 +32,7 @@ static void PrintHelp() {
       "Exit codes: 0 after Q, 1 after Q when anything was refused (\"Not done: ...\");\n"
       "2, 100, 101, 106 after a run-time error; 3 when piped keys run out.\n"
       "Your own PNG or JPEG depth map: veltor-depthmap MINE.PNG MINE.BMP (installed\n"
-      "beside veltor; scripts/veltor-depthmap in the source tree).\n"
+      "beside veltor; build/veltor-depthmap in the source tree).\n"
       "The manual: man veltor, and VELTOR.DOC in the folder of the start-up files.\n",
       VELTOR_VERSION, folder.c_str());
 }

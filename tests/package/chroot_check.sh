@@ -91,8 +91,8 @@ case "$code $menu" in
   *) bad "veltor with the start-up files: exit $code, $menu" ;;
 esac
 # ImageMagick came as the package's recommendation.
-made=$(in_root sh -c 'cd /root/work && convert -size 40x20 gradient: g.png && veltor-depthmap g.png G.BMP' 2>&1) &&
-  [ "$made" = "G.BMP: depth map 40 x 20" ] && ok "veltor-depthmap on a PNG: $made" || bad "veltor-depthmap: $made"
+made=$(in_root sh -c 'cd /root/work && printf "P5 40 20 255\n" >g.pgm && head -c 800 /dev/urandom >>g.pgm && veltor-depthmap g.pgm G.BMP' 2>&1) &&
+  [ "$made" = "G.BMP: depth map 40 x 20" ] && ok "veltor-depthmap on a PGM: $made" || bad "veltor-depthmap: $made"
 in_root rm -rf /root/empty /root/work /tmp/"$(basename "$package")"
 
 in_root apt-get remove -y -q veltor >/dev/null && ok "apt-get remove veltor"

@@ -40,12 +40,13 @@ field() { dpkg-deb -f "$package" "$1"; }
 for library in libc6 libstdc++6 libsdl2-2.0-0 libchafa0; do
   case ", $(field Depends)," in *", $library "*) ;; *) fail "Depends lacks $library: $(field Depends)" ;; esac
 done
-[ "$(field Recommends)" = imagemagick ] || fail "Recommends: $(field Recommends)"
+# veltor-depthmap decodes pictures itself: nothing else is wanted beside the libraries.
+[ -z "$(field Recommends)" ] || fail "Recommends: $(field Recommends)"
 [ "$(field Section) $(field Priority)" = "graphics optional" ] || fail "section and priority: $(field Section) $(field Priority)"
 
 mkdir "$WORK/root"
 dpkg-deb -x "$package" "$WORK/root"
-for program in veltor veltor-window; do
+for program in veltor veltor-window veltor-depthmap; do
   readelf -S "$WORK/root/usr/bin/$program" | grep -qE '\.(symtab|debug_info|comment) ' && fail "$program is not stripped"
 done
 top=$(zcat "$WORK/root/usr/share/doc/veltor/changelog.gz" | head -1)

@@ -17,7 +17,7 @@ import tempfile
 import zlib
 
 MODES = {0: (320, 200), 2: (640, 480), 6: (1280, 1024)}  # the picture fills the screen
-DEPTH = 40  # the script's default N
+DEPTH = 40  # veltor-depthmap's default N
 
 
 # --- The pictures, written as their makers would: grey PNGs and a JPEG ---
@@ -113,7 +113,7 @@ def read_bmp8(path):
 
 
 def stretched(g, lo, hi):
-    """The script's documented height of a 16-bit grey g, for its default N."""
+    """veltor-depthmap's documented height of a 16-bit grey g, for its default N."""
     return 0 if hi == lo else (2 * DEPTH * (g - lo) + (hi - lo)) // (2 * (hi - lo))
 
 
@@ -170,7 +170,9 @@ def run_case(args):
         map_width, map_height, depth = read_bmp8(os.path.join(folder, 'MAP.BMP'))
         assert (map_width, map_height) == (width, height), (map_width, map_height)
         lo, hi = min(map(min, greys)), max(map(max, greys))
-        wrong = sum(depth[y][x] != stretched(greys[y][x], lo, hi) for y in range(height) for x in range(width))
+        # libjpeg's decoding, which the greys come from, and stb_image's differ by a level here and there.
+        slack = 1 if kind == 'jpeg' else 0
+        wrong = sum(abs(depth[y][x] - stretched(greys[y][x], lo, hi)) > slack for y in range(height) for x in range(width))
 
         run = subprocess.run([veltor], input=b'CIMAP.BMP\rH%d\rOxq' % mode, cwd=folder, capture_output=True)
         assert run.returncode == 0, (run.returncode, run.stderr)

@@ -87,7 +87,7 @@ std::vector<uint8_t> HideWith(const std::string& depthName) {
   return ReadFileBytes("HIDDEN.BMP");
 }
 
-const std::string Script = std::string(VELTOR_SOURCE_DIR) + "/scripts/veltor-depthmap";
+const std::string Script = VELTOR_DEPTHMAP;
 
 }  // namespace
 
@@ -186,9 +186,9 @@ TEST_F(DepthMapScriptTest, HeightsStretchTheGreyRangeOntoZeroToN) {
       {"FLAT.PNG", "-define png:color-type=0", {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}, "", 40, {0, 0, 0}},
       // Colour counts by 0.212656 R + 0.715158 G + 0.072186 B: red 13936, green 46868, blue 4731.
       {"RGB8.PNG", "-type TrueColor -define png:color-type=2",
-       {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}, "", 40, {9, 29, 3, 0, 40}},
+       {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}, "--colour", 40, {9, 29, 3, 0, 40}},
       {"RGB8.PNG", "-type TrueColor -define png:color-type=2",
-       {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}, "--depth 255", 255, {54, 182, 18, 0, 255}},
+       {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}}, "--colour --depth 255", 255, {54, 182, 18, 0, 255}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Name) + " " + c.DepthOptions);

@@ -1,7 +1,7 @@
 // The page in a real browser (page_support.js). What the page shows and writes is checked against the scripted binary run on
 // the same start-up files and keys.
 //
-//   node page_tests.js TEST SITE VELTOR READ-WINDOW-SCREEN SCRIPTED-COLORS DEPTHMAP-SCRIPT
+//   node page_tests.js TEST SITE VELTOR READ-WINDOW-SCREEN SCRIPTED-COLORS VELTOR-DEPTHMAP
 'use strict';
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
@@ -10,7 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { serve, openBrowser, keys, terracedDepthMap } = require('./page_support.js');
 
-const [testName, site, veltor, reader, colorsTool, depthmapScript] = process.argv.slice(2);
+const [testName, site, veltor, reader, colorsTool, depthmap] = process.argv.slice(2);
 const WaitMs = 20000;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-page-'));
 const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
@@ -272,7 +272,7 @@ const tests = {
     ];
     for (const picture of pictures) {
       const png = greyPng(picture.file, picture.width, picture.height, picture.level);
-      const made = spawnSync('bash', [depthmapScript, png, path.join(folder, picture.name)]);
+      const made = spawnSync(depthmap, [png, path.join(folder, picture.name)]);
       assert.equal(made.status, 0, String(made.stderr));
       await (await page.$('#add')).uploadFile(png);
       const got = await untilFolderFile(page, picture.name);

@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "app/Program.h"
+#include "depthmap/DepthMap.h"
 #include "frontends/screen/Screen.h"
 #include "pc/Device.h"
 #include "pc/Files.h"
@@ -151,6 +154,35 @@ static std::string EndMessage(const ProgramEnd& end) {
   if (end.Code == 1) return "veltor has ended; something asked for was refused (exit code 1).";
   if (end.Code != 0) return "veltor ended with exit code " + std::to_string(end.Code) + ".";
   return "veltor has ended.";
+}
+
+// A picture added to the folder becomes a depth map by veltor-depthmap's own
+// routine. The page calls this while the program waits; it touches none of the
+// program's state. 1 when made (WebDepthMapBytes, WebDepthMapSize), 0 when
+// refused (WebDepthMapMessage).
+static std::vector<uint8_t> MadeDepthMap;
+static std::string DepthMapMessage;
+extern "C" EMSCRIPTEN_KEEPALIVE int WebMakeDepthMap(const uint8_t* bytes, int size, const char* name, int colour) {
+  MadeDepthMap.clear();
+  DepthMapMessage.clear();
+  try {
+    DepthMapOptions options;
+    options.Colour = colour != 0;
+    MadeDepthMap = DepthMapOfBytes(bytes, static_cast<size_t>(size), name, options);
+    return 1;
+  } catch (const Refusal& refusal) {
+    DepthMapMessage = refusal.Message;
+  } catch (const std::bad_alloc&) {
+    DepthMapMessage = std::string(name) + ": not enough memory to read the picture; scale it down first";
+  }
+  return 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* WebDepthMapBytes() { return MadeDepthMap.data(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int WebDepthMapSize() { return static_cast<int>(MadeDepthMap.size()); }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebDepthMapMessage() { return DepthMapMessage.c_str(); }
+// An 8-bit BMP veltor reads as it stands goes into the folder unchanged.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebUsableAsItIs(const uint8_t* bytes, int size) {
+  return UsableAsItIs(bytes, static_cast<size_t>(size)) ? 1 : 0;
 }
 
 // The program again and again: each end shows its message and a button that

@@ -4,8 +4,6 @@
 
 const FolderPath = '/veltor';
 const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
-const DepthMapMaxWidth = 2048;
-const DepthMapHeights = 40;  // veltor-depthmap's default N
 
 const VeltorFolder = {
   whenIdle: [],          // changes to the folder held until the program waits
@@ -143,12 +141,18 @@ const VeltorFolder = {
     });
   },
   async addFiles(files) {
+    const colour = $('colour').checked;
     for (const file of files) {
       try {
-        const picture = /\.(png|jpe?g|webp)$/i.test(file.name) || /^image\/(png|jpeg|webp)$/.test(file.type);
-        const name = dosName(file.name, picture ? 'BMP' : null);
-        const bytes = picture ? await depthMapBmp(file) : new Uint8Array(await file.arrayBuffer());
-        this.changeFolder(() => this.writeFile(name, bytes));
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        this.changeFolder(() => {
+          try {
+            const [name, kept] = addedFile(file, bytes, colour);
+            this.writeFile(name, kept);
+          } catch (error) {
+            VeltorPage.notice(error.message);
+          }
+        });
       } catch (error) {
         VeltorPage.notice(file.name + ' was not added: ' + error.message);
       }
@@ -201,63 +205,47 @@ function dosName(fileName, extension) {
   return ext ? stem + '.' + ext : stem;
 }
 
-// A picture as veltor-depthmap makes it (its header gives the formula): flattened
-// on black, its brightness at 16 bits (exact for a grey picture), scaled down to
-// 2048 pixels wide at most, its darkest grey stretched to height 0 and its
-// brightest to DepthMapHeights, written as an uncompressed 8-bit BMP.
-async function depthMapBmp(file) {
-  const bitmap = await createImageBitmap(file, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
-  let width = bitmap.width, height = bitmap.height;
-  if (width > DepthMapMaxWidth) {
-    height = Math.max(1, Math.round(height * DepthMapMaxWidth / width));
-    width = DepthMapMaxWidth;
-  }
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.fillStyle = '#000';
-  context.fillRect(0, 0, width, height);
-  context.imageSmoothingQuality = 'high';
-  context.drawImage(bitmap, 0, 0, width, height);
-  const rgba = context.getImageData(0, 0, width, height).data;
-  const grey = new Uint16Array(width * height);
-  let lo = 65535, hi = 0;
-  for (let i = 0; i < grey.length; ++i) {
-    const g = Math.round(257 * (0.212656 * rgba[4 * i] + 0.715158 * rgba[4 * i + 1] + 0.072186 * rgba[4 * i + 2]));
-    grey[i] = Math.min(65535, g);
-    lo = Math.min(lo, grey[i]), hi = Math.max(hi, grey[i]);
-  }
-  const span = hi - lo, heights = new Uint8Array(grey.length);
-  if (span > 0)
-    for (let i = 0; i < grey.length; ++i)
-      heights[i] = Math.floor((2 * DepthMapHeights * (grey[i] - lo) + span) / (2 * span));
-  return depthMapFile(heights, width, height);
+// A picture is known by its name, its type or its first bytes.
+const PictureSignatures = [[0x89, 0x50, 0x4e, 0x47], [0xff, 0xd8, 0xff], [0x47, 0x49, 0x46, 0x38], [0x42, 0x4d]];
+function isPicture(file, bytes) {
+  return /\.(png|jpe?g|gif|bmp|dib|tga|pnm|pgm|ppm|pbm|webp|tiff?|avif|heic)$/i.test(file.name) ||
+    /^image\//.test(file.type) || PictureSignatures.some((start) => start.every((byte, i) => bytes[i] === byte));
 }
 
-// Entry i of the palette is grey 255 x i / N rounded, halves up; those above N white.
-function depthMapFile(heights, width, height) {
-  const padded = (width + 3) & ~3;
-  const pixelOffset = 54 + 256 * 4;
-  const imageSize = padded * height;
-  const bytes = new Uint8Array(pixelOffset + imageSize);
-  const view = new DataView(bytes.buffer);
-  bytes[0] = 0x42, bytes[1] = 0x4d;
-  view.setUint32(2, pixelOffset + imageSize, true);
-  view.setUint32(10, pixelOffset, true);
-  const info = [[40, 4], [width, 4], [height, 4], [1, 2], [8, 2], [0, 4], [imageSize, 4], [2835, 4], [2835, 4], [256, 4], [0, 4]];
-  let at = 14;
-  for (const [value, size] of info) {
-    if (size === 4) view.setUint32(at, value, true); else view.setUint16(at, value, true);
-    at += size;
+// The name and bytes an added file takes in the folder: an 8-bit BMP veltor reads
+// as it stands, and any file not a picture, go in as they are; any other picture
+// becomes the depth map NAME.BMP by veltor-depthmap's own routine in the program.
+function addedFile(file, bytes, colour) {
+  if (!isPicture(file, bytes) || withBytes(bytes, (at) => Module._WebUsableAsItIs(at, bytes.length)))
+    return [dosName(file.name, null), bytes];
+  return [dosName(file.name, 'BMP'), depthMapBmp(bytes, file.name, colour)];
+}
+
+// Calls the program with a copy of the bytes in its memory.
+function withBytes(bytes, use) {
+  const at = Module._malloc(Math.max(1, bytes.length));
+  try {
+    Module.HEAPU8.set(bytes, at);
+    return use(at);
+  } finally {
+    Module._free(at);
   }
-  for (let index = 0; index < 256; ++index) {
-    const grey = Math.min(255, Math.floor((2 * 255 * index + DepthMapHeights) / (2 * DepthMapHeights)));
-    bytes.set([grey, grey, grey, 0], 54 + 4 * index);
+}
+
+// The depth map veltor-depthmap makes of the picture, with --colour when chosen; a
+// refusal is an Error with the program's words.
+function depthMapBmp(bytes, fileName, colour) {
+  const nameSize = Module.lengthBytesUTF8(fileName) + 1;
+  const name = Module._malloc(nameSize);
+  try {
+    Module.stringToUTF8(fileName, name, nameSize);
+    const made = withBytes(bytes, (at) => Module._WebMakeDepthMap(at, bytes.length, name, colour ? 1 : 0));
+    if (!made) throw new Error(Module.UTF8ToString(Module._WebDepthMapMessage()));
+    const at = Module._WebDepthMapBytes();
+    return Module.HEAPU8.slice(at, at + Module._WebDepthMapSize());
+  } finally {
+    Module._free(name);
   }
-  for (let row = 0; row < height; ++row)  // bottom row first
-    bytes.set(heights.subarray((height - 1 - row) * width, (height - row) * width), pixelOffset + row * padded);
-  return bytes;
 }
 
 $('startup').addEventListener('click', () => { VeltorFolder.putStartUpFiles(); screenCanvas.focus(); });

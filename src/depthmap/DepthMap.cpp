@@ -1,0 +1,268 @@
+#include "depthmap/DepthMap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "bmp/BmpFields.h"
+#include "bmp/PictureLimits.h"
+#include "depthmap/PictureDecoder.h"
+#include "pc/Files.h"
+#include "pc/RunError.h"
+
+namespace {
+
+// The picture's bytes as stb_image asks for them: from an open file or from memory.
+struct PictureSource {
+  ByteFile* File = nullptr;
+  const uint8_t* Bytes = nullptr;
+  size_t Size = 0, At = 0;
+};
+
+int ReadSome(void* user, char* data, int size) {
+  auto* source = static_cast<PictureSource*>(user);
+  if (source->File) {
+    const int64_t left = source->File->Size() - source->File->Position();
+    const int count = static_cast<int>(std::min<int64_t>(size, std::max<int64_t>(left, 0)));
+    source->File->Read(data, static_cast<size_t>(count));
+    return count;
+  }
+  const size_t count = std::min(static_cast<size_t>(size), source->Size - source->At);
+  std::copy_n(source->Bytes + source->At, count, data);
+  source->At += count;
+  return static_cast<int>(count);
+}
+
+void SkipSome(void* user, int count) {
+  auto* source = static_cast<PictureSource*>(user);
+  if (source->File) {
+    source->File->Seek(std::min(source->File->Position() + count, source->File->Size()));
+    return;
+  }
+  source->At += std::min(static_cast<size_t>(count), source->Size - source->At);
+}
+
+int AtEnd(void* user) {
+  auto* source = static_cast<PictureSource*>(user);
+  return source->File ? source->File->AtEnd() : source->At >= source->Size;
+}
+
+void Rewind(PictureSource& source) {
+  if (source.File)
+    source.File->Seek(0);
+  else
+    source.At = 0;
+}
+
+const stbi_io_callbacks Callbacks = {ReadSome, SkipSome, AtEnd};
+
+struct Decoded {
+  int Width = 0, Height = 0, Channels = 0;
+  bool Sixteen = false;
+  void* Pixels = nullptr;  // Channels values a pixel, 8 or 16 bits each, top row first
+  ~Decoded() { stbi_image_free(Pixels); }
+};
+
+// The height of the depth map of a picture width x height: scaled down with its width.
+int64_t ScaledHeight(int64_t width, int64_t height) {
+  if (width <= DepthMapMaxWidth) return height;
+  return std::max<int64_t>(1, (2 * DepthMapMaxWidth * height + width) / (2 * width));
+}
+
+// Everything that can be told from the header is checked before a pixel is decoded.
+void CheckPictureSize(PictureSource& source, std::string_view name, Decoded& picture) {
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_callbacks(&Callbacks, &source, &width, &height, &channels))
+    Refuse(std::string(name) + " is not a picture veltor-depthmap reads (PNG, JPEG, BMP, GIF, TGA or PNM): "
+           "save it as a PNG first, e.g. with ImageMagick: convert '" + std::string(name) + "' depth.png");
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  if (width < 1 || height < 1 || pixels > PictureMaxPixels)
+    Refuse(std::string(name) + " is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the " + std::to_string(PictureMaxPixels / 1'000'000) +
+           " megapixels veltor-depthmap takes: scale it down first, e.g. with ImageMagick: convert '" +
+           std::string(name) + "' -resize 2048x depth.png");
+  const int64_t rows = ScaledHeight(width, height);
+  if (rows > MaxRowCount)
+    Refuse(std::string(name) + " would make a depth map " + std::to_string(std::min(width, DepthMapMaxWidth)) + " x " +
+           std::to_string(rows) + ", more than the " + std::to_string(MaxRowCount) +
+           " rows veltor takes: crop it to a shorter picture first");
+  Rewind(source);
+  picture.Sixteen = stbi_is_16_bit_from_callbacks(&Callbacks, &source) != 0;
+  Rewind(source);
+}
+
+void Decode(PictureSource& source, std::string_view name, Decoded& picture) {
+  CheckPictureSize(source, name, picture);
+  if (picture.Sixteen)
+    picture.Pixels = stbi_load_16_from_callbacks(&Callbacks, &source, &picture.Width, &picture.Height,
+                                                 &picture.Channels, 0);
+  else
+    picture.Pixels = stbi_load_from_callbacks(&Callbacks, &source, &picture.Width, &picture.Height,
+                                              &picture.Channels, 0);
+  if (!picture.Pixels)
+    Refuse(std::string(name) + " could not be decoded (" + stbi_failure_reason() +
+           "): it may be damaged or cut short; open it in an image editor and save it again as a PNG");
+}
+
+// Channel k of pixel i at 16 bits.
+uint32_t Sample(const Decoded& picture, size_t i, int k) {
+  const size_t at = i * static_cast<size_t>(picture.Channels) + static_cast<size_t>(k);
+  if (picture.Sixteen) return static_cast<const uint16_t*>(picture.Pixels)[at];
+  return static_cast<const uint8_t*>(picture.Pixels)[at] * 257u;
+}
+
+// On black: a channel times the pixel's opacity, halves up.
+uint32_t OnBlack(uint32_t channel, uint32_t alpha) {
+  return static_cast<uint32_t>((2ull * channel * alpha + 65535) / 131070);
+}
+
+// One row's brightness at 16 bits; false when a pixel is in colour.
+bool GreyRow(const Decoded& picture, int y, std::vector<uint32_t>& grey) {
+  const bool hasAlpha = picture.Channels == 2 || picture.Channels == 4;
+  const bool hasColour = picture.Channels >= 3;
+  bool allGrey = true;
+  const size_t first = static_cast<size_t>(y) * static_cast<size_t>(picture.Width);
+  for (int x = 0; x < picture.Width; ++x) {
+    const size_t i = first + static_cast<size_t>(x);
+    uint32_t r = Sample(picture, i, 0), g = r, b = r;
+    if (hasColour) g = Sample(picture, i, 1), b = Sample(picture, i, 2);
+    if (hasAlpha) {
+      const uint32_t alpha = Sample(picture, i, picture.Channels - 1);
+      r = OnBlack(r, alpha), g = OnBlack(g, alpha), b = OnBlack(b, alpha);
+    }
+    const uint32_t most = std::max({r, g, b}), least = std::min({r, g, b});
+    if (most - least > GreyTolerance) allGrey = false;
+    grey[static_cast<size_t>(x)] =
+        static_cast<uint32_t>((212656ull * r + 715158ull * g + 72186ull * b + 500000) / 1000000);
+  }
+  return allGrey;
+}
+
+[[noreturn]] void RefuseColour(std::string_view name) {
+  Refuse(std::string(name) + " is in colour: a colour-mapped depth map or a photo, whose brightness is not its depth; "
+         "save the depth map as grey, or give --colour to use its brightness anyway");
+}
+
+// Where source pixel i of a line `from` long falls on a line `to` long (to < from):
+// its first new pixel and the share of it there, out of `to`; the rest goes to the next.
+struct Share {
+  int First;
+  int64_t Weight;
+};
+std::vector<Share> Shares(int64_t from, int64_t to) {
+  std::vector<Share> shares(static_cast<size_t>(from));
+  for (int64_t i = 0; i < from; ++i) {
+    // In units of 1/to of a source pixel, pixel i spans [i to, (i+1) to), new pixel o [o from, (o+1) from).
+    const int64_t first = i * to / from;
+    shares[static_cast<size_t>(i)] = {static_cast<int>(first), std::min((i + 1) * to, (first + 1) * from) - i * to};
+  }
+  return shares;
+}
+
+// The picture's brightness, scaled to at most 2048 wide by area averages: every
+// source pixel adds its grey times the area it shares with each new pixel.
+std::vector<uint16_t> Brightness(const Decoded& picture, std::string_view name, bool colourTaken, int& width,
+                                 int& height) {
+  const int64_t sourceWidth = picture.Width, sourceHeight = picture.Height;
+  width = static_cast<int>(std::min<int64_t>(sourceWidth, DepthMapMaxWidth));
+  height = static_cast<int>(ScaledHeight(sourceWidth, sourceHeight));
+  std::vector<uint16_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+  std::vector<uint32_t> grey(static_cast<size_t>(sourceWidth));
+  const bool scaled = sourceWidth > width;
+  if (!scaled) {
+    for (int y = 0; y < height; ++y) {
+      if (!GreyRow(picture, y, grey) && !colourTaken) RefuseColour(name);
+      std::copy(grey.begin(), grey.end(), out.begin() + static_cast<ptrdiff_t>(y) * width);
+    }
+    return out;
+  }
+  const std::vector<Share> across = Shares(sourceWidth, width), down = Shares(sourceHeight, height);
+  const int64_t area = sourceWidth * sourceHeight;  // a new pixel's box, in those units
+  std::vector<int64_t> row(static_cast<size_t>(width) + 1), sums(2 * (static_cast<size_t>(width) + 1));
+  int low = 0;  // the new row sums[0..width] stands for; the next one follows it
+  auto finish = [&](int y) {
+    for (int x = 0; x < width; ++x)
+      out[static_cast<size_t>(y) * width + x] = static_cast<uint16_t>((2 * sums[static_cast<size_t>(x)] + area) / (2 * area));
+    std::copy(sums.begin() + width + 1, sums.end(), sums.begin());
+    std::fill(sums.begin() + width + 1, sums.end(), 0);
+  };
+  for (int64_t j = 0; j < sourceHeight; ++j) {
+    if (!GreyRow(picture, static_cast<int>(j), grey) && !colourTaken) RefuseColour(name);
+    std::fill(row.begin(), row.end(), 0);
+    for (int64_t i = 0; i < sourceWidth; ++i) {
+      const Share& share = across[static_cast<size_t>(i)];
+      const int64_t g = grey[static_cast<size_t>(i)];
+      row[static_cast<size_t>(share.First)] += g * share.Weight;
+      row[static_cast<size_t>(share.First) + 1] += g * (width - share.Weight);
+    }
+    const Share& share = down[static_cast<size_t>(j)];
+    while (low < share.First) finish(low++);
+    for (int x = 0; x < width; ++x) {
+      sums[static_cast<size_t>(x)] += row[static_cast<size_t>(x)] * share.Weight;
+      sums[static_cast<size_t>(width) + 1 + x] += row[static_cast<size_t>(x)] * (height - share.Weight);
+    }
+  }
+  while (low < height) finish(low++);
+  return out;
+}
+
+// The whole BMP: headers, the grey palette, the heights bottom row first.
+std::vector<uint8_t> DepthMapFile(const std::vector<uint16_t>& grey, int width, int height,
+                                  const DepthMapOptions& options) {
+  const auto [lo, hi] = std::minmax_element(grey.begin(), grey.end());
+  const int64_t low = *lo, span = *hi - *lo, n = options.Heights;
+  BitmapHeader header = HeaderDefaults;
+  header.Info.biWidth = width;
+  header.Info.biHeight = height;
+  header.Info.biSizeImage = PaddedRowSize(width) * height;
+  header.File.bfSize = header.File.bfOffBits + header.Info.biSizeImage;
+  std::vector<uint8_t> bytes(static_cast<size_t>(header.File.bfSize));
+  EncodeBitmapHeaders(header, bytes.data());
+  const int top = options.Full ? 255 : options.Heights;
+  for (int i = 0; i < 256; ++i) {
+    const auto level = static_cast<uint8_t>(std::min(255, (2 * 255 * i + top) / (2 * top)));
+    std::fill_n(bytes.begin() + BitmapHeadersSize + 4 * i, 3, level);
+  }
+  const size_t padded = static_cast<size_t>(PaddedRowSize(width));
+  for (int y = 0; y < height; ++y) {
+    uint8_t* stored = bytes.data() + GeneratedOffBits + static_cast<size_t>(height - 1 - y) * padded;
+    for (int x = 0; x < width; ++x) {
+      const int64_t g = grey[static_cast<size_t>(y) * width + x];
+      stored[x] = static_cast<uint8_t>(options.Full ? g / 257 : span ? (2 * n * (g - low) + span) / (2 * span) : 0);
+    }
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> DepthMapOf(PictureSource& source, std::string_view name, const DepthMapOptions& options) {
+  Decoded picture;
+  Decode(source, name, picture);
+  int width = 0, height = 0;
+  const std::vector<uint16_t> grey = Brightness(picture, name, options.Colour, width, height);
+  return DepthMapFile(grey, width, height, options);
+}
+
+}  // namespace
+
+std::vector<uint8_t> DepthMapOfFile(std::string_view name, const DepthMapOptions& options) {
+  ByteFile file = ByteFile::OpenRead(name);
+  PictureSource source;
+  source.File = &file;
+  return DepthMapOf(source, name, options);
+}
+
+std::vector<uint8_t> DepthMapOfBytes(const uint8_t* bytes, size_t size, std::string_view name,
+                                     const DepthMapOptions& options) {
+  PictureSource source;
+  source.Bytes = bytes, source.Size = size;
+  return DepthMapOf(source, name, options);
+}
+
+bool UsableAsItIs(const uint8_t* bytes, size_t size) {
+  if (size < BitmapHeadersSize || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  BitmapHeader header;
+  DecodeBitmapHeaders(bytes, header);
+  const int16_t compression = CompressionOf(header.Info);
+  return header.Info.biBitCount == 8 && (compression == CompressionNone || compression == CompressionRle8) &&
+         header.Info.biWidth >= 1 && header.Info.biWidth <= DepthMapMaxWidth && header.Info.biHeight >= 1;
+}

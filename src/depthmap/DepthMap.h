@@ -1,0 +1,55 @@
+// A picture made elsewhere (a renderer's depth pass, a depth-estimation tool, a
+// grey drawing) turned into a depth map veltor reads: an uncompressed 8-bit BMP
+// whose colour number at each pixel is its height, 0 (far) up to N (near).
+// veltor-depthmap and the page both call this, so the same picture gives the
+// same bytes in both.
+//
+// The rule, in whole numbers throughout:
+//   Decoding: stb_image, the first frame. Every channel is taken to 16 bits
+//     (an 8-bit value v is v x 257).
+//   Transparency: laid on black, each channel c times its opacity a:
+//     c = floor((2 c a + 65535) / 131070).
+//   Grey check: a picture is grey when every pixel's R, G and B lie within
+//     GreyTolerance of each other; any other is refused unless Colour is set.
+//   Brightness: g = floor((212656 R + 715158 G + 72186 B + 500000) / 1000000),
+//     0..65535; a grey pixel keeps its grey exactly.
+//   Scale: a picture W wide, W > 2048, becomes 2048 wide and
+//     H' = max(1, floor((2 x 2048 x H + W) / (2 W))) high. Each new pixel is the
+//     area average of the source pixels it covers: its box is W/2048 source
+//     pixels wide and H/H' high, each source pixel weighs the area it shares
+//     with the box, and the sum is divided by the box's area, halves up.
+//   Heights: lo and hi the darkest and brightest g of the (scaled) picture;
+//     height = floor((2 N (g - lo) + (hi - lo)) / (2 (hi - lo))), a flat
+//     picture all 0. Full keeps the grey levels: height = floor(g / 257).
+//   Palette: entry i is grey min(255, floor((2 x 255 x i + T) / (2 T))), T = N,
+//     or 255 with Full.
+// Every refusal is a Refusal whose message names the picture and says what to do.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+constexpr int DepthMapMaxWidth = 2048;
+constexpr int DepthMapDefaultHeights = 40;
+constexpr int DepthMapMaxHeights = 255;
+// Decoded at up to 8 bytes a pixel, a picture this large still fits the page's memory.
+constexpr int64_t PictureMaxPixels = 100'000'000;
+// At 8 bits, 8 levels: a grey JPEG's chroma noise stays inside, a colour map does not.
+constexpr int GreyTolerance = 8 * 257;
+
+struct DepthMapOptions {
+  int Heights = DepthMapDefaultHeights;  // N, 1..255
+  bool Full = false;                     // the grey levels themselves, 0..255
+  bool Colour = false;                   // take a colour picture's brightness anyway
+};
+
+// The depth map of the picture in the named file.
+std::vector<uint8_t> DepthMapOfFile(std::string_view name, const DepthMapOptions& options);
+// The same of a picture held in memory; the name is only for the messages.
+std::vector<uint8_t> DepthMapOfBytes(const uint8_t* bytes, size_t size, std::string_view name,
+                                     const DepthMapOptions& options);
+
+// An 8-bit BMP that veltor reads as it stands (uncompressed or RLE8, at most 2048
+// wide): the page keeps such a file as it is.
+bool UsableAsItIs(const uint8_t* bytes, size_t size);
