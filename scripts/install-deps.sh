@@ -6,7 +6,8 @@
 #   install-deps.sh test      all of that, plus what the tests, benchmarks and fuzzers need
 set -euo pipefail
 
-# libstb-dev: stb_image, veltor-depthmap's decoder, compiled into the program and the page alike.
+# libstb-dev: stb_image, veltor-depthmap's decoder, compiled into the program and the page alike;
+# stb_image_write, the page's icons.
 run_packages=(g++ make cmake pkg-config libchafa-dev libsdl2-dev libstb-dev)
 web_packages=(cmake make emscripten python3 libstb-dev)
 package_packages=(dpkg-dev lintian)

@@ -13,9 +13,11 @@ try {
 }
 
 const Browser = process.env.VELTOR_BROWSER || '/usr/bin/chromium-headless-shell';
-const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 
-function serve(folder) {
+// On a free port, or again on the port given (the same site for the browser).
+function serve(folder, port = 0) {
   const server = http.createServer((request, answer) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(folder, name.endsWith('/') ? name + 'index.html' : name);
@@ -26,7 +28,7 @@ function serve(folder) {
     answer.writeHead(200, { 'Content-Type': Types[path.extname(file)] || 'application/octet-stream' });
     answer.end(fs.readFileSync(file));
   });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+  return new Promise((done) => server.listen(port, '127.0.0.1', () => done(server)));
 }
 
 // A browser with a fresh profile in the folder given.

@@ -429,6 +429,87 @@ const tests = {
   },
 };
 
+// The site served from a copy of its own, which a test may change as a new build would.
+async function siteCopy(name, port) {
+  const copy = path.join(work, name);
+  fs.cpSync(site, copy, { recursive: true });
+  return { copy, server: await serve(copy, port) };
+}
+function stopServing(server) {
+  server.close();
+  server.closeAllConnections();
+}
+const keptCaches = (page) => page.evaluate(() => caches.keys());
+const workerVersion = (folder) => /const Version = '([0-9a-f]+)'/.exec(fs.readFileSync(path.join(folder, 'veltor-worker.js'), 'latin1'))[1];
+
+Object.assign(tests, {
+  // Chromium's own reading of the manifest: installable, with the generator's icon in two sizes.
+  async installable(browser, server) {
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    const cdp = await page.target().createCDPSession();
+    const { errors, manifest, data } = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(errors, []);
+    const origin = 'http://127.0.0.1:' + server.address().port + '/';
+    assert.equal(manifest.name, 'veltor: hidden-image stereograms');
+    assert.equal(JSON.parse(data).short_name, 'veltor');  // not among the fields the protocol gives back
+    assert.equal(manifest.startUrl, origin);
+    assert.equal(manifest.display, 'kStandalone');
+    assert.equal(manifest.backgroundColor, 'rgba(0,0,0,1)');
+    assert.deepEqual(manifest.icons.map((icon) => [icon.url, icon.sizes, icon.type]),
+      [[origin + 'veltor-192.png', '192x192', 'image/png'], [origin + 'veltor-512.png', '512x512', 'image/png']]);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: WaitMs });
+    assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    // Each icon the desktop's icon, every pixel a whole block, as ImageMagick reads them.
+    const rgb = (...args) => {
+      const run = spawnSync('convert', [...args, '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 24 });
+      assert.equal(run.status, 0, String(run.stderr));
+      return run.stdout;
+    };
+    const xpm = path.join(path.dirname(veltor), 'veltor.xpm');
+    for (const side of [192, 512]) {
+      const png = path.join(site, 'veltor-' + side + '.png');
+      assert.equal(spawnSync('identify', ['-format', '%m %wx%h', png], { encoding: 'latin1' }).stdout, 'PNG ' + side + 'x' + side);
+      assert.ok(rgb(png).equals(rgb(xpm, '-scale', side / 64 * 100 + '%')), 'veltor-' + side + '.png is not the icon');
+    }
+  },
+
+  // Once opened, the page starts with no network at all; a new build's worker
+  // replaces the old one and its kept files.
+  async offline(browser) {
+    let { copy, server } = await siteCopy('site', 0);
+    const port = server.address().port;
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: WaitMs });
+    const first = workerVersion(copy);
+    assert.deepEqual(await keptCaches(page), ['veltor-' + first]);
+    await page.setOfflineMode(true);
+    stopServing(server);
+    await page.reload({ waitUntil: 'load' });
+    await untilText(page, MenuLine);
+    // The next build: a page file changed, so the worker's version too.
+    const index = path.join(copy, 'index.html');
+    fs.writeFileSync(index, fs.readFileSync(index, 'latin1').replace('<main>', '<main data-build="next">'));
+    const worker = path.join(copy, 'veltor-worker.js');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'latin1').replace(first, 'a' + first.slice(1)));
+    server = await serve(copy, port);
+    try {
+      await page.setOfflineMode(false);
+      await page.reload({ waitUntil: 'load' });
+      await until('the new worker in place of the old', async () => {
+        const seen = await keptCaches(page);
+        return { ok: seen.length === 1 && seen[0] === 'veltor-a' + first.slice(1), seen: seen.join(' ') };
+      });
+      await page.reload({ waitUntil: 'load' });
+      assert.equal(await page.$eval('main', (e) => e.dataset.build), 'next');
+      await untilText(page, MenuLine);
+    } finally {
+      stopServing(server);
+    }
+  },
+});
+
 async function main() {
   const test = tests[testName];
   if (!test || !site) {
