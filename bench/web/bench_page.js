@@ -1,9 +1,15 @@
-// What the page costs, in one run beside the scripted native binary:
+// What the page costs, in one run beside the native program:
 //   hide   H of a 2048 x 2048 depth map in mode 6 and a key to write it, from
 //          Enter to the menu again, in the page and in the scripted binary on
-//          the same files and keys (target: the page under twice the binary).
-//          Both wait out the same beeps, so the ratio is given with them and
-//          without them.
+//          the same files and keys, beeps and all (the ratio a user meets); and
+//          again with the beeps' waits left out on both sides, the page's sleep
+//          answered at once and the native program run on the scripted device
+//          (bench-native-hide), which records its waits instead of waiting
+//          (target: the page within 1.5 times the native program).
+//   memory the renderer's peak resident memory through an H of 2048 x 16384,
+//          from Enter until the folder has its links and is stored, in a browser
+//          of its own (target: under 300 MiB), beside the native program's peak
+//          for the same H.
 //   load   navigation to the first screen standing (target: under 1 s), the
 //          first load and the median of reloads.
 //   present  one 640 x 480 graphics screen presented, from the page's wake to
@@ -12,7 +18,8 @@
 //   idle   the page's main-thread busy time while the menu waits for a key, as
 //          a share of the time waited (target: about 0 %).
 //
-//   node bench_page.js SITE VELTOR     (scripts/web.sh builds SITE; VELTOR is build/veltor),
+//   node bench_page.js SITE VELTOR NATIVE-HIDE   (scripts/web.sh builds SITE; VELTOR
+//   is build/veltor, NATIVE-HIDE build/bench/bench-native-hide),
 //   or cmake --build build --target bench-page
 'use strict';
 const { spawnSync } = require('node:child_process');
@@ -21,23 +28,41 @@ const os = require('node:os');
 const path = require('node:path');
 const { serve, openBrowser, keys, terracedDepthMap } = require('../../tests/web/page_support.js');
 
-const [site, veltor] = process.argv.slice(2).map((argument) => path.resolve(argument));
+const [site, veltor, nativeHideTool] = process.argv.slice(2).map((argument) => path.resolve(argument));
 const Side = 2048;
+const TallHeight = 16384;
+const HideKeys = 'ciDEPTH.BMP\rh6\rx';
 const Reloads = 5;
 const Presents = 60;
 const HideRuns = 5;
 const IdleSeconds = 3;
-const BeepMs = 200;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-bench-page-'));
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 function nativeHide(folder) {
   const start = process.hrtime.bigint();
-  const run = spawnSync(veltor, [], { cwd: folder, input: 'ciDEPTH.BMP\rh6\rx' });
+  const run = spawnSync(veltor, [], { cwd: folder, input: HideKeys });
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
   if (!fs.existsSync(path.join(folder, 'HIDDEN.BMP'))) throw new Error('the scripted run wrote no HIDDEN.BMP: ' + run.stdout + run.stderr);
   return ms;
+}
+
+// The native program's H without its waits: each run's milliseconds, and its peak resident KiB.
+function nativeHideWithoutBeeps(folder, runs, depthName) {
+  const keys = HideKeys.replace('DEPTH.BMP', depthName);
+  const run = spawnSync(nativeHideTool, [folder, String(runs), keys], { encoding: 'latin1' });
+  if (run.status !== 0) throw new Error('bench-native-hide: ' + run.stderr);
+  const lines = run.stdout.trim().split('\n').map(Number);
+  return { ms: lines.slice(0, runs), peakKiB: lines[runs] };
+}
+
+// The page's sleeps (the beeps' waits) answered at its next turn, or as before.
+async function pageBeeps(page, wait) {
+  await page.evaluate((wait) => {
+    if (!window.benchSleep) window.benchSleep = VeltorPage.sleep;
+    VeltorPage.sleep = wait ? window.benchSleep : (milliseconds, wake) => VeltorPage.yieldNow(wake);
+  }, wait);
 }
 
 // The page's own clock: each key wait and each tone, and when Enter was pressed.
@@ -96,17 +121,78 @@ async function presents(page) {
   }, Presents);
 }
 
+// The depth map added to the page's folder and made its input.
+async function pageInput(page, file) {
+  const name = path.basename(file);
+  await (await page.$('#add')).uploadFile(file);
+  await page.waitForFunction((name) => [...document.querySelectorAll('#files a')].some((a) => a.download === name), {}, name);
+  await keys(page, 'c', 'i');
+  await page.waitForFunction(() => VeltorPage.idle);
+  await page.keyboard.type(name);
+  await keys(page, 'Enter');
+  await page.waitForFunction(() => VeltorPage.idle && document.getElementById('screen').height === 400);
+}
+
+// The browser's renderers: its descendants started as --type=renderer.
+function rendererPids(browserPid) {
+  const parentOf = new Map(), renderers = [];
+  for (const entry of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const status = fs.readFileSync('/proc/' + entry + '/status', 'latin1');
+      parentOf.set(Number(entry), Number(/^PPid:\s+(\d+)/m.exec(status)[1]));
+      if (fs.readFileSync('/proc/' + entry + '/cmdline', 'latin1').includes('--type=renderer')) renderers.push(Number(entry));
+    } catch (error) {
+      // gone meanwhile
+    }
+  }
+  const descends = (pid) => pid === browserPid || (parentOf.has(pid) && pid > 1 && descends(parentOf.get(pid)));
+  return renderers.filter((pid) => descends(parentOf.get(pid)));
+}
+const statusKiB = (pid, field) => Number(new RegExp('^' + field + ':\\s+(\\d+)', 'm').exec(fs.readFileSync('/proc/' + pid + '/status', 'latin1'))[1]);
+
+// The renderer's peak resident memory through one H of the tall map, in a browser of
+// its own: the kernel's high-water mark is reset (clear_refs 5) at the Enter, and
+// read once the written file has its link and the folder is stored.
+async function rendererPeak(url, tallFile) {
+  const browser = await openBrowser(path.join(work, 'profile-memory'));
+  try {
+    const page = await browser.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => document.body.dataset.ready === 'yes');
+    await pageInput(page, tallFile);
+    await pageBeeps(page, false);
+    await page.waitForFunction(() => document.body.dataset.saved === 'yes', { timeout: 120000 });
+    const pids = rendererPids(browser.process().pid);
+    if (!pids.length) throw new Error('no renderer found');
+    await keys(page, 'h');
+    await page.waitForFunction(() => VeltorPage.idle && document.getElementById('hint').textContent !== '');
+    const before = Math.max(...pids.map((pid) => statusKiB(pid, 'VmRSS')));
+    for (const pid of pids) fs.writeFileSync('/proc/' + pid + '/clear_refs', '5');
+    await page.evaluate(() => { document.body.dataset.saved = 'no'; });
+    await keys(page, '6', 'Enter', 'x');
+    await page.waitForFunction(() => VeltorPage.idle && document.getElementById('screen').height === 400 &&
+      document.body.dataset.saved === 'yes' && [...document.querySelectorAll('#files a')].some((a) => a.download === 'HIDDEN.BMP'),
+    { timeout: 300000, polling: 100 });
+    await new Promise((done) => setTimeout(done, 1000));  // whatever the links still do
+    return { beforeKiB: before, peakKiB: Math.max(...pids.map((pid) => statusKiB(pid, 'VmHWM'))) };
+  } finally {
+    await browser.close();
+  }
+}
+
 async function main() {
-  if (process.argv.length !== 4) {
-    console.error('usage: node bench_page.js SITE VELTOR');
+  if (process.argv.length !== 5) {
+    console.error('usage: node bench_page.js SITE VELTOR NATIVE-HIDE');
     process.exit(2);
   }
-  const depth = terracedDepthMap(Side, Side);
   const folder = path.join(work, 'native');
   fs.mkdirSync(folder);
   for (const name of ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP']) fs.copyFileSync(path.join(site, 'startup', name), path.join(folder, name));
-  fs.writeFileSync(path.join(folder, 'DEPTH.BMP'), depth);
-  fs.writeFileSync(path.join(work, 'DEPTH.BMP'), depth);
+  const depth = terracedDepthMap(Side, Side), tall = terracedDepthMap(Side, TallHeight);
+  for (const [name, bytes] of [['DEPTH.BMP', depth], ['TALL.BMP', tall]]) {
+    fs.writeFileSync(path.join(folder, name), bytes);
+    fs.writeFileSync(path.join(work, name), bytes);
+  }
 
   const server = await serve(path.resolve(site));
   const browser = await openBrowser(path.join(work, 'profile'));
@@ -136,15 +222,9 @@ async function main() {
     await keys(page, 'x');
     await page.waitForFunction(() => VeltorPage.idle && document.getElementById('screen').height === 400);
 
-    await (await page.$('#add')).uploadFile(path.join(work, 'DEPTH.BMP'));
-    await page.waitForFunction(() => [...document.querySelectorAll('#files a')].some((a) => a.download === 'DEPTH.BMP'));
-    await keys(page, 'c', 'i');
-    await page.waitForFunction(() => VeltorPage.idle);
-    await page.keyboard.type('DEPTH.BMP');
-    await keys(page, 'Enter');
-    await page.waitForFunction(() => VeltorPage.idle && document.getElementById('screen').height === 400);
+    await pageInput(page, path.join(work, 'DEPTH.BMP'));
     await watch(page);
-    const native = [], inPage = [];
+    const native = [], inPage = [], pageQuiet = [];
     let tones = 0;
     for (let i = 0; i < HideRuns; ++i) {
       native.push(nativeHide(folder));
@@ -152,17 +232,25 @@ async function main() {
       inPage.push(run.ms);
       tones = run.tones;
     }
-    const beeps = tones * BeepMs;
+    await pageBeeps(page, false);
+    for (let i = 0; i < HideRuns; ++i) pageQuiet.push((await pageHide(page)).ms);
+    const nativeQuiet = nativeHideWithoutBeeps(folder, HideRuns, 'DEPTH.BMP').ms;
+    const nativeTall = nativeHideWithoutBeeps(folder, 1, 'TALL.BMP');
+    const memory = await rendererPeak(url, path.join(work, 'TALL.BMP'));
+
     const nativeMs = median(native), pageMs = median(inPage);
     const size = fs.statSync(path.join(site, 'veltor.wasm')).size + fs.statSync(path.join(site, 'veltor.js')).size;
     const figures = {
-      hide_native_ms: nativeMs, hide_page_ms: pageMs, hide_ratio: pageMs / nativeMs,
-      beeps_ms: beeps, hide_ratio_without_beeps: (pageMs - beeps) / (nativeMs - beeps),
+      hide_native_ms: nativeMs, hide_page_ms: pageMs, hide_ratio: pageMs / nativeMs, beeps_left_out: tones,
+      hide_native_without_beeps_ms: median(nativeQuiet), hide_page_without_beeps_ms: median(pageQuiet),
+      hide_ratio_without_beeps: median(pageQuiet) / median(nativeQuiet),
+      renderer_before_tall_hide_MiB: memory.beforeKiB / 1024, renderer_peak_tall_hide_MiB: memory.peakKiB / 1024,
+      native_peak_tall_hide_MiB: nativeTall.peakKiB / 1024,
       load_first_ms: firstLoad, load_reload_median_ms: median(loads),
       present_640x480_median_ms: median(presentTimes), present_640x480_max_ms: Math.max(...presentTimes),
       wasm_and_js_bytes: size, wasm_and_js_MiB: size / 1048576, idle_busy_percent: 100 * idleShare,
     };
-    for (const [name, value] of Object.entries(figures)) console.log(name.padEnd(28) + (Number.isInteger(value) ? value : value.toFixed(3)));
+    for (const [name, value] of Object.entries(figures)) console.log(name.padEnd(30) + (Number.isInteger(value) ? value : value.toFixed(3)));
   } finally {
     await browser.close();
     server.close();

@@ -44,7 +44,7 @@ EM_JS(void, WebFolderChanged, (), { VeltorPage.folderChanged(); });
 // The suspending ones.
 EM_JS(void, WebWaitForKey, (), { return Asyncify.handleSleep(function(wake) { VeltorPage.waitForKey(wake); }); });
 EM_JS(void, WebSleep, (int milliseconds),
-      { return Asyncify.handleSleep(function(wake) { setTimeout(wake, milliseconds); }); });
+      { return Asyncify.handleSleep(function(wake) { VeltorPage.sleep(milliseconds, wake); }); });
 EM_JS(void, WebYield, (), { return Asyncify.handleSleep(function(wake) { VeltorPage.yieldNow(wake); }); });
 EM_JS(void, WebShowEnd, (const char* message),
       { return Asyncify.handleSleep(function(wake) { VeltorPage.showEnd(UTF8ToString(message), wake); }); });

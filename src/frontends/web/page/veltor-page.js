@@ -67,6 +67,9 @@ const VeltorPage = {
     if (this.keys.length) this.wake();
   },
 
+  // The beep's length; the benchmark leaves it out.
+  sleep(milliseconds, wake) { setTimeout(wake, milliseconds); },
+
   // One turn for the page: a message is sooner than setTimeout's clamped delay.
   yieldNow(wake) {
     if (!this.channel) {
