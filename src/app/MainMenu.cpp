@@ -169,7 +169,8 @@ static void DrawMenu() {
 void MainMenu() {
   DrawMenu();
   uint8_t key = UpCase(ReadKey());
-  PcSetHint("");  // the last action's hint stays only until the next key
+  PcSetHint("");  // the last action's hint and notice stay only until the next key
+  PcClearNotice();
   for (const MenuCommand& command : Commands)
     if (command.Key == key) return command.Action();
 }

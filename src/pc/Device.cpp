@@ -20,6 +20,23 @@ void PcSetHint(std::string_view text) {
 std::string_view PcHint() { return {HintText, HintLength}; }
 uint64_t PcHintGeneration() { return HintChanges; }
 
+constexpr size_t NoticeCapacity = 256;
+static char NoticeText[NoticeCapacity];
+static size_t NoticeLength;
+static uint64_t NoticeChanges;
+
+static void KeepNotice(std::string_view text) {
+  if (text.size() > NoticeCapacity) text = text.substr(0, NoticeCapacity);
+  text.copy(NoticeText, text.size());
+  NoticeLength = text.size();
+  ++NoticeChanges;
+}
+std::string_view PcLastNotice() { return {NoticeText, NoticeLength}; }
+uint64_t PcNoticeGeneration() { return NoticeChanges; }
+void PcClearNotice() {
+  if (NoticeLength > 0) KeepNotice("");
+}
+
 static void Nothing() {}
 static bool NoKeys() { return false; }
 static void NoTone(int) {}
@@ -30,6 +47,7 @@ static void NoNotice(const char*) {}
 void PcResetDevice() {
   Device = {Nothing, NoKeys, Nothing, NoTone, Nothing, NoDelay, NoSwitch, NoNotice};
   PcSetHint("");
+  PcClearNotice();
 }
 
 void PcInstallDevice(const DeviceHooks& own) {
@@ -49,8 +67,12 @@ void PcFramePoint() { Device.FramePoint(); }
 void PcTone(int hertz) { Device.Tone(hertz); }
 void PcSilence() { Device.Silence(); }
 void PcDelay(int milliseconds) { Device.Delay(milliseconds); }
-void PcGraphicsChanged(bool open) { Device.GraphicsChanged(open); }
+void PcGraphicsChanged(bool open) {
+  PcClearNotice();  // a notice is about the screen it came on
+  Device.GraphicsChanged(open);
+}
 void PcNotice(const char* text) {
+  KeepNotice(text);
   if (Device.Notice) Device.Notice(text);  // a front end without a place for notices leaves it out
 }
 

@@ -46,3 +46,10 @@ void PcWaitForKey(const char* awaited = "a key was awaited");
 void PcSetHint(std::string_view text);
 std::string_view PcHint();
 uint64_t PcHintGeneration();  // bumped by every change of the hint
+
+// The last notice, for a front end that shows it beside the screen: it stays until
+// the display switches between text and graphics, or the hint is cleared at the
+// main menu's next key.
+std::string_view PcLastNotice();
+uint64_t PcNoticeGeneration();  // bumped by every notice and every clearing
+void PcClearNotice();

@@ -56,3 +56,33 @@ TEST(FramePacing, FramePointsLookEverySoOftenAndPresentWhenAFrameIsDue) {
     EXPECT_EQ(Presents, c.Presents) << c.Name;
   }
 }
+
+// The last notice stays for a front end to show beside the screen until the
+// display switches screens or it is cleared; a refusal's notice is counted too.
+TEST(DeviceHooks, TheLastNoticeStaysUntilTheScreenChangesAndRefusalsAreCounted) {
+  PcResetDevice();
+  PcForgetRefusals();
+  const uint64_t start = PcNoticeGeneration();
+  PcNotice("first");
+  PcNotice("second");
+  EXPECT_EQ(PcLastNotice(), "second");
+  EXPECT_EQ(PcNoticeGeneration(), start + 2);
+  EXPECT_FALSE(PcAnyRefusal()) << "a plain notice is no refusal";
+  PcGraphicsChanged(true);
+  EXPECT_EQ(PcLastNotice(), "");
+  PcNoticeRefusal("Not done: x");
+  EXPECT_EQ(PcLastNotice(), "Not done: x");
+  EXPECT_TRUE(PcAnyRefusal());
+  const uint64_t before = PcNoticeGeneration();
+  PcClearNotice();
+  EXPECT_EQ(PcLastNotice(), "");
+  EXPECT_GT(PcNoticeGeneration(), before);
+  PcClearNotice();  // nothing to clear: no change for a front end to draw
+  EXPECT_EQ(PcNoticeGeneration(), before + 1);
+  EXPECT_EQ(PcLastNotice().size(), 0u);
+  PcNotice(std::string(1000, 'n').c_str());  // kept cut to what the record holds
+  EXPECT_EQ(PcLastNotice(), std::string(256, 'n'));
+  PcForgetRefusals();
+  EXPECT_FALSE(PcAnyRefusal());
+  PcResetDevice();
+}

@@ -13,6 +13,7 @@
 
 #include "app/Program.h"
 #include "frontends/headless/Headless.h"
+#include "frontends/screen/Screen.h"
 #include "frontends/speaker/Speaker.h"
 #include "frontends/window/WindowParts.h"
 #include "pc/Device.h"
@@ -120,7 +121,7 @@ TEST_F(WindowTest, CtrlCEndsTheRunAsInTheTerminal) {
 }
 
 TEST_F(WindowTest, TheGraphicsScreenIsShownThroughThePaletteAtAWholeFactorWithBlackAround) {
-  SDL_SetWindowSize(WindowHandle(), 1000, 700);  // mode 0 three times: 960 x 600 at 20, 50
+  SDL_SetWindowSize(WindowHandle(), 1000, 700 + StatusHeight);  // mode 0 three times: 960 x 600 at 20, 50
   SDL_PumpEvents();
   OpenGraphicsMode(0);
   for (int y = 0; y < 200; ++y)
@@ -150,25 +151,26 @@ TEST_F(WindowTest, TheGraphicsScreenIsShownThroughThePaletteAtAWholeFactorWithBl
 }
 
 // The offscreen desktop is smaller than twice the text screen, so the first window
-// is the text screen once; a mode taller or wider than the window makes it grow,
-// as far as the desktop goes, even when only one side is too small.
+// is the text screen once and the status line under it; a mode taller or wider
+// than the room above the status line makes it grow, as far as the desktop goes,
+// even when only one side is too small.
 TEST_F(WindowTest, AModeLargerThanTheWindowMakesItGrowOnASmallDesktop) {
   SDL_Rect desktop;
   ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &desktop), 0) << SDL_GetError();
   ASSERT_TRUE(desktop.w < 1280 || desktop.h < 800) << desktop.w << " x " << desktop.h;
   int width, height;
   SDL_GetWindowSize(WindowHandle(), &width, &height);
-  ASSERT_EQ(std::make_pair(width, height), std::make_pair(640, 400));
+  ASSERT_EQ(std::make_pair(width, height), std::make_pair(640, 400 + StatusHeight));
   const struct {
     int16_t Mode;
     int Width, Height;
-  } cases[] = {{1, 640, 400},
-               {2, 640, 480},  // only the height is too small
-               {3, 800, 600},
-               {6, std::min(1280, desktop.w), std::min(1024, desktop.h)}};
+  } cases[] = {{1, 640, 400 + StatusHeight},
+               {2, 640, 480 + StatusHeight},  // only the height is too small
+               {3, 800, 600 + StatusHeight},
+               {6, std::min(1280, desktop.w), std::min(1024 + StatusHeight, desktop.h)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Mode);
-    SDL_SetWindowSize(WindowHandle(), 640, 400);
+    SDL_SetWindowSize(WindowHandle(), 640, 400 + StatusHeight);
     OpenGraphicsMode(c.Mode);
     SDL_GetWindowSize(WindowHandle(), &width, &height);
     EXPECT_EQ(std::make_pair(width, height), std::make_pair(c.Width, c.Height));
@@ -184,7 +186,9 @@ TEST_F(WindowTest, ClosingTheWindowWhileAKeyIsAwaitedEndsWithZero) {
   EXPECT_EQ(end.Message, "");
 }
 
-TEST_F(WindowTest, ANoticeStandsInTheTitleWhileThePictureIsShown) {
+// The title says what the status line says: the keys a question takes, the
+// palette keys at the beep, a notice after them, the file written.
+TEST_F(WindowTest, TheTitleSaysTheHintAndTheNotice) {
   WriteRoadFiles();  // and no KOR1.MAP, so M cannot load it
   // One key at each wait, the title seen before it.
   static std::vector<std::string> titles;
@@ -198,9 +202,45 @@ TEST_F(WindowTest, ANoticeStandsInTheTitleWhileThePictureIsShown) {
   };
   ASSERT_EQ(RunVeltor().Code, 1);
   ASSERT_EQ(titles.size(), 6u);
-  EXPECT_EQ(titles[3], "veltor");  // the palette keys' first wait
-  EXPECT_EQ(titles[4].rfind("veltor - colour map not loaded", 0), 0u) << titles[4];
-  EXPECT_EQ(titles[5], "veltor");  // the menu again
+  EXPECT_EQ(titles[0], "veltor");  // the menu: no hint yet
+  EXPECT_EQ(titles[1].rfind("veltor - 0 320x200  1 640x400", 0), 0u) << titles[1];
+  const std::string keys = "veltor - palette: all black  0-8 random palette  M colour map  O file palette";
+  EXPECT_EQ(titles[3].rfind(keys, 0), 0u) << titles[3];  // the palette keys' first wait
+  EXPECT_EQ(titles[4].rfind(keys, 0), 0u) << titles[4];
+  EXPECT_NE(titles[4].find("keep it   colour map not loaded, the palette stays as it was"), std::string::npos)
+      << titles[4];
+  EXPECT_EQ(titles[5].rfind("veltor - HIDDEN.BMP 64x40 written", 0), 0u) << titles[5];  // the menu again
+}
+
+// The status line under the PC screen, in the text font, never over the picture:
+// the picture fills the room above it, exactly as without a status line.
+TEST_F(WindowTest, TheStatusLineStandsUnderThePictureInTheTextFont) {
+  SDL_SetWindowSize(WindowHandle(), 640, 400 + StatusHeight);
+  SDL_PumpEvents();
+  OpenGraphicsMode(1);  // 640 x 400: the whole room above the status line
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) GkPutPixel(x, y, 15);
+  const std::string hint = "HI";  // then blanks
+  PcSetHint(hint);
+  PcPresent();
+  EXPECT_EQ(PixelAt(0, 399), 0xffffffffu);  // the picture's last row is whole
+  EXPECT_EQ(PixelAt(639, 399), 0xffffffffu);
+  const uint32_t grey = TextColorArgb(TextLineColor);
+  int inked = 0;
+  for (int y = 400; y < 400 + StatusHeight; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t pixel = PixelAt(x, y);
+      EXPECT_TRUE(pixel == grey || pixel == 0xff000000u) << x << ", " << y;
+      const size_t cell = static_cast<size_t>(x / CellWidth);
+      const uint8_t c = cell < hint.size() ? static_cast<uint8_t>(hint[cell]) : ' ';
+      const bool dot = FontRow(c, (y - 400) / 2) & (0x80 >> (x % CellWidth));
+      EXPECT_EQ(pixel == grey, dot) << x << ", " << y;
+      inked += pixel == grey;
+    }
+  EXPECT_GT(inked, 0);
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(WindowHandle())), "veltor - HI");
+  PcSetHint("");
+  GkCloseGraph();
 }
 
 TEST_F(WindowTest, ARunTimeErrorStaysOnTheScreenUntilAKeyOrTheClose) {

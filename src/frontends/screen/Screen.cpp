@@ -47,6 +47,13 @@ void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* p
     std::fill_n(pixels + (row * CellHeight + line) * pitch + column * CellWidth, CellWidth, ink);
 }
 
+void DrawTextLine(std::string_view text, int columns, uint32_t* pixels, int pitch, PixelOrder order) {
+  for (int column = 0; column < columns; ++column) {
+    const uint8_t c = column < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[column]) : ' ';
+    DrawCell(TextCell{c, TextLineColor}, pixels + column * CellWidth, pitch, order);
+  }
+}
+
 void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch, PixelOrder order) {
   uint32_t colors[256];
   for (int i = 0; i < 256; ++i) colors[i] = InOrder(Argb(graphics.Palette[i]), order);

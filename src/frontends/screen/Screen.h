@@ -3,6 +3,7 @@
 // Nothing here knows a device.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "pc/GraphicsKernel.h"
 #include "pc/TextScreen.h"
@@ -22,6 +23,12 @@ void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* p
                     PixelOrder order = PixelOrder::Argb);
 void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch,
                         PixelOrder order = PixelOrder::Argb);
+
+// A line of text beside the PC's screens (a status line): 'columns' cells of the
+// text font, light grey on black, the text (code page 437) cut at the last cell.
+constexpr int TextLineColor = 7;
+void DrawTextLine(std::string_view text, int columns, uint32_t* pixels, int pitch,
+                  PixelOrder order = PixelOrder::Argb);
 
 struct ScreenPlace {
   int X, Y, Width, Height;

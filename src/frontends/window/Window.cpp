@@ -2,12 +2,16 @@
 //
 // The active screen (text or graphics) is drawn into a streaming texture of its
 // own size and scaled by whole factors onto the window, so a picture's pixels
-// stay as they are. Presenting happens at every key wait and, during long
+// stay as they are. Under it, at the bottom of the window, a status line says
+// what the terminal's hint line says, and the notices; the title says the same. Presenting happens at every key wait and, during long
 // drawing, at most about 60 times a second; a key wait sleeps in the event queue.
 #include "frontends/window/Window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/Program.h"
@@ -36,6 +40,15 @@ static SDL_Renderer* Renderer;
 static SDL_Texture* TextTexture;
 static SDL_Texture* PictureTexture;
 static int PictureWidth, PictureHeight;
+// The status line's texture: as wide as a window is likely to be, drawn anew only when it changes.
+constexpr int StatusColumns = 512;
+static SDL_Texture* StatusTexture;
+static std::string ShownStatus;
+static bool StatusValid;
+static uint64_t ShownHint, ShownNotice;
+// The window's size as the desktop shows it, where SDL's may be larger (a refused full screen).
+static int RealWidth, RealHeight;
+static bool RealSizeKnown;
 
 static bool ShownGraphics, ShownCursor, MustRedraw = true;
 static uint64_t ShownGeneration;
@@ -58,24 +71,68 @@ static SDL_Texture* SizedPictureTexture() {
   return PictureTexture = MakeTexture(PictureWidth, PictureHeight);
 }
 
-static SDL_Rect Place(int screenWidth, int screenHeight) {
-  int width, height;
+static void AskRealSize() {
+  RealSizeKnown = Window && RealWindowSize(Window, RealWidth, RealHeight);
+}
+
+// What is drawn follows what the desktop shows, never more than SDL draws on.
+static void ShownSize(int& width, int& height) {
   SDL_GetRendererOutputSize(Renderer, &width, &height);
-  const ScreenPlace place = FitScreen(width, height, screenWidth, screenHeight);
+  if (RealSizeKnown) width = std::min(width, RealWidth), height = std::min(height, RealHeight);
+}
+
+// The PC screen's room: the window above the status line.
+static SDL_Rect Place(int width, int height, int screenWidth, int screenHeight) {
+  const ScreenPlace place = FitScreen(width, std::max(0, height - StatusHeight), screenWidth, screenHeight);
   return SDL_Rect{place.X, place.Y, place.Width, place.Height};
 }
 
 // Only the bands around the screen are cleared: clearing all of it first would
-// write every pixel twice.
-static void PaintBlackAround(const SDL_Rect& place) {
-  int width, height;
-  SDL_GetRendererOutputSize(Renderer, &width, &height);
+// write every pixel twice. The status line's row is its own.
+static void PaintBlackAround(const SDL_Rect& place, int width, int height) {
+  height = std::max(0, height - StatusHeight);
   const SDL_Rect bands[4] = {{0, 0, width, place.y},
                              {0, place.y + place.h, width, height - place.y - place.h},
                              {0, place.y, place.x, place.h},
                              {place.x + place.w, place.y, width - place.x - place.w, place.h}};
   SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
   SDL_RenderFillRects(Renderer, bands, 4);
+}
+
+// The hint first, as the terminal shows it, then the notice; the title says both.
+static std::string StatusText() {
+  std::string text(PcHint());
+  const std::string_view notice = PcLastNotice();
+  if (!text.empty() && !notice.empty()) text += "   ";
+  return text.append(notice);
+}
+
+static void ShowTitle(const std::string& status) {
+  std::string title = "veltor";
+  if (!status.empty()) title += " - ";
+  // A control character has no place in a title.
+  for (char c : status) title += static_cast<unsigned char>(c) < ' ' ? " " : Cp437ToUtf8(static_cast<uint8_t>(c));
+  SDL_SetWindowTitle(Window, title.c_str());
+}
+
+static void DrawStatusLine(int width, int height) {
+  if (height < StatusHeight) return;
+  const std::string status = StatusText();
+  if (!StatusValid || status != ShownStatus) {
+    void* pixels;
+    int pitch;
+    if (!StatusTexture || SDL_LockTexture(StatusTexture, nullptr, &pixels, &pitch) != 0) return;
+    DrawTextLine(status, StatusColumns, static_cast<uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(StatusTexture);
+    if (status != ShownStatus || !StatusValid) ShowTitle(status);
+    ShownStatus = status, StatusValid = true;
+  }
+  const SDL_Rect from{0, 0, std::min(width, StatusColumns * CellWidth), StatusHeight};
+  const SDL_Rect to{0, height - StatusHeight, from.w, StatusHeight};
+  SDL_RenderCopy(Renderer, StatusTexture, &from, &to);
+  const SDL_Rect rest{from.w, to.y, width - from.w, StatusHeight};
+  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+  if (rest.w > 0) SDL_RenderFillRect(Renderer, &rest);
 }
 
 static void PresentNow() {
@@ -89,10 +146,15 @@ static void PresentNow() {
   else
     DrawTextScreen(TextScreen, CursorShown, static_cast<uint32_t*>(pixels), pitch / 4);
   SDL_UnlockTexture(texture);
-  ShownPlace = graphics ? Place(Graphics.Width, Graphics.Height) : Place(TextPixelWidth, TextPixelHeight);
-  PaintBlackAround(ShownPlace);
+  int width, height;
+  ShownSize(width, height);
+  ShownPlace = graphics ? Place(width, height, Graphics.Width, Graphics.Height)
+                        : Place(width, height, TextPixelWidth, TextPixelHeight);
+  PaintBlackAround(ShownPlace, width, height);
   SDL_RenderCopy(Renderer, texture, nullptr, &ShownPlace);
+  DrawStatusLine(width, height);
   SDL_RenderPresent(Renderer);
+  ShownHint = PcHintGeneration(), ShownNotice = PcNoticeGeneration();
   ShownGraphics = graphics, ShownCursor = CursorShown, MustRedraw = false;
   ShownGeneration = graphics ? Graphics.Generation : TextScreen.Generation;
 }
@@ -101,9 +163,23 @@ void WindowPresent() {
   const bool graphics = Graphics.Open;
   const uint64_t generation = graphics ? Graphics.Generation : TextScreen.Generation;
   if (!MustRedraw && graphics == ShownGraphics && generation == ShownGeneration &&
-      (graphics || CursorShown == ShownCursor))
+      (graphics || CursorShown == ShownCursor) && ShownHint == PcHintGeneration() &&
+      ShownNotice == PcNoticeGeneration())
     return;
   PresentNow();
+}
+
+// A desktop that grants no full screen leaves the window as it was: SDL would take
+// the request as granted and draw for the whole display.
+static void ToggleFullScreen() {
+  const bool full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  MustRedraw = true;
+  if (!full && !DesktopGrantsFullScreen(Window)) {
+    PcNotice("no full screen: the desktop has no window manager to grant it");
+    return;
+  }
+  SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  AskRealSize();
 }
 
 // What one event does: a key for the program, the full screen, a redraw or the end.
@@ -119,13 +195,11 @@ static void HandleEvent(const SDL_Event& event) {
       break;
     case EventInterrupt: throw ProgramStop{ExitOnInterrupt, ""};
     case EventClose: throw ProgramStop{0, ""};  // files are left as a run-time error leaves them
-    case EventFullScreen: {
-      const bool full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-      SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    case EventFullScreen: ToggleFullScreen(); break;
+    case EventRedraw:
+      AskRealSize();
       MustRedraw = true;
       break;
-    }
-    case EventRedraw: MustRedraw = true; break;
     case EventIgnored: break;
   }
 }
@@ -178,21 +252,21 @@ void WindowFramePoint() { PcPacedFrame(Pacing, HandlePendingEvents, WindowPresen
 // A mode larger than the window makes the window grow, as far as the desktop has room.
 static void MakeRoomFor(int width, int height) {
   if (SDL_GetWindowFlags(Window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
+  height += StatusHeight;
   int windowWidth, windowHeight;
   SDL_GetWindowSize(Window, &windowWidth, &windowHeight);
   if (windowWidth >= width && windowHeight >= height) return;
   SDL_Rect desktop;
   if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(Window), &desktop) != 0) return;
   SDL_SetWindowSize(Window, SDL_min(SDL_max(windowWidth, width), desktop.w), SDL_min(SDL_max(windowHeight, height), desktop.h));
+  AskRealSize();
 }
 
-// A notice goes in the title bar, beside the PC screen, until the picture is left.
-static void WindowNotice(const char* text) {
-  if (Window) SDL_SetWindowTitle(Window, (std::string("veltor - ") + text).c_str());
-}
+// A notice stands on the status line and in the title (PcLastNotice); standard
+// error has it too, for a window started from a terminal.
+static void WindowNotice(const char* text) { std::fprintf(stderr, "veltor: %s\n", text); }
 
 void WindowGraphicsChanged(bool open) {
-  if (Window) SDL_SetWindowTitle(Window, "veltor");
   if (open) MakeRoomFor(Graphics.Width, Graphics.Height);
   MustRedraw = true;
   PcPaceFromNow(Pacing);
@@ -209,7 +283,7 @@ void WindowInstallHooks() {
 static int FirstTextFactor() {
   SDL_Rect desktop;
   if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) return 1;
-  int factor = SDL_min(desktop.w / TextPixelWidth, desktop.h / TextPixelHeight);
+  int factor = SDL_min(desktop.w / TextPixelWidth, (desktop.h - StatusHeight) / TextPixelHeight);
   return SDL_max(1, SDL_min(factor, LargestTextFactor));
 }
 
@@ -223,26 +297,30 @@ bool WindowOpen() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const int factor = FirstTextFactor();
   Window = SDL_CreateWindow("veltor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, TextPixelWidth * factor,
-                            TextPixelHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                            TextPixelHeight * factor + StatusHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (Window) Renderer = SDL_CreateRenderer(Window, -1, 0);
   if (Renderer) TextTexture = MakeTexture(TextPixelWidth, TextPixelHeight);
-  if (!TextTexture) {
+  if (TextTexture) StatusTexture = MakeTexture(StatusColumns * CellWidth, StatusHeight);
+  if (!StatusTexture) {
     WindowClose();
     return false;
   }
   SDL_StartTextInput();
-  MustRedraw = true;
+  MustRedraw = true, StatusValid = false;
   CursorShown = true;
   NextBlink = Clock::now() + BlinkInterval;
+  AskRealSize();
   return true;
 }
 
 void WindowClose() {
   if (TextTexture) SDL_DestroyTexture(TextTexture);
   if (PictureTexture) SDL_DestroyTexture(PictureTexture);
+  if (StatusTexture) SDL_DestroyTexture(StatusTexture);
   if (Renderer) SDL_DestroyRenderer(Renderer);
   if (Window) SDL_DestroyWindow(Window);
-  TextTexture = PictureTexture = nullptr, Renderer = nullptr, Window = nullptr;
+  TextTexture = PictureTexture = StatusTexture = nullptr, Renderer = nullptr, Window = nullptr;
+  RealSizeKnown = false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -264,8 +342,34 @@ void WindowShowEnd(const ProgramEnd& end) {
   }
 }
 
+static std::string DisplayVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::string(name) + "=" + value + " does not answer" : std::string(name) + " is not set";
+}
+
+// With no desktop SDL falls back to a driver that shows nothing, and the program
+// would run on unseen. A driver named in SDL_VIDEODRIVER is the user's own choice.
+static bool RealDisplay(std::string& why) {
+  if (std::getenv("SDL_VIDEODRIVER")) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0)) return true;
+  why = "there is no X11 or Wayland display to open it on (" + DisplayVariable("DISPLAY") + ", " +
+        DisplayVariable("WAYLAND_DISPLAY") + "); in a terminal, veltor runs there";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return false;
+}
+
 int WindowMain() {
   EndOnFatalSignals();
+  std::string why;
+  if (!RealDisplay(why)) {
+    std::fprintf(stderr, "veltor-window: no window can be opened: %s\n", why.c_str());
+    return 1;
+  }
   if (!WindowOpen()) {
     std::fprintf(stderr, "veltor-window: no window can be opened: %s\n", SDL_GetError());
     return 1;

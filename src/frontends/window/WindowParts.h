@@ -19,6 +19,11 @@ WindowEvent TranslateEvent(const SDL_Event& event);
 // Each character of a text-input event, in code page 437, pushed as one key.
 void PushTypedText(const char* utf8);
 
+// WindowDesktop.cpp: the desktop's own word, past SDL's idea of the window.
+// The window's size as the desktop shows it; false where that cannot be asked.
+bool RealWindowSize(SDL_Window* window, int& width, int& height);
+bool DesktopGrantsFullScreen(SDL_Window* window);
+
 // Window.cpp: the device hooks, open on a window of their own.
 bool WindowOpen();  // false when no window can be made; SDL's error says why
 void WindowClose();
@@ -29,5 +34,7 @@ void WindowDelay(int milliseconds);
 void WindowGraphicsChanged(bool open);
 void WindowInstallHooks();
 void WindowShowEnd(const ProgramEnd& end);  // an error's message shown until a key or the close
+// The status line under the PC screen, at the bottom of the window, one row of text cells.
+constexpr int StatusHeight = 16;
 SDL_Window* WindowHandle();
 SDL_Renderer* WindowRenderer();

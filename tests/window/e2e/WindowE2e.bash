@@ -66,6 +66,41 @@ screen_text() { sed -n '1,25p' "$WORK/screen.txt"; }
 # The ink of one cell, column and row counted from 1: RRGGBB, or - for none.
 cell_color() { sed -n "$((26 + $2))p" "$WORK/screen.txt" | cut -d' ' -f"$1"; }
 
+# The status line, the window's bottom 16 pixels, read as text of up to 160
+# cells (in two halves of 80, which the reader takes as the top row of a screen).
+read_status() {
+  shot status || return 1
+  local height half line text=""
+  height=$(identify -format '%h' "$WORK/status.ppm") || return 1
+  for half in 0 640; do
+    convert "$WORK/status.ppm" -crop "640x16+$half+$((height - 16))" +repage -background black -extent 640x400 \
+      "ppm:$WORK/status-half.ppm" || return 1
+    line=$("$READER" "$WORK/status-half.ppm" 1 0 0 | sed -n 1p) || return 1
+    text+=$(printf '%-80s' "$line")
+  done
+  echo "$text" | sed 's/ *$//' >"$WORK/status.txt"
+}
+
+# Polls until the status line holds the text (fixed string), or fails.
+wait_for_status() {
+  local text=$1 deadline=$((SECONDS + WAIT_SECONDS))
+  while [ $SECONDS -lt $deadline ]; do
+    read_status && grep -qF -- "$text" "$WORK/status.txt" && return 0
+    sleep 0.2
+  done
+  fail "the status line never showed: $text (it shows: $(cat "$WORK/status.txt" 2>/dev/null))"
+}
+
+# Polls until the window's title holds the text (fixed string), or fails.
+wait_for_title() {
+  local text=$1 deadline=$((SECONDS + WAIT_SECONDS))
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool getwindowname "$WID" 2>/dev/null | grep -qF -- "$text" && return 0
+    sleep 0.2
+  done
+  fail "the title never showed: $text (it is: $(xdotool getwindowname "$WID" 2>/dev/null))"
+}
+
 # Polls until the window's text screen holds the text (fixed string), or fails.
 wait_for() {
   local text=$1 deadline=$((SECONDS + WAIT_SECONDS))

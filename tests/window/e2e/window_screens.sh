@@ -31,7 +31,7 @@ wait_for "See the file VELTOR.DOC for more information"
 [ -f "$WORK/HIDDEN.BMP" ] || fail "no HIDDEN.BMP"
 
 # D shows it; after O every pixel is the colour ImageMagick reads in the file, 1:1
-# in the middle of the 1280 x 800 window, black around it.
+# in the middle of the 1280 x 800 room above the status line, black around it.
 keys d; wait_for "Select a file:"
 keys o; wait_for "Which Video Mode would you like to use?"
 type_text 2; keys Return
@@ -43,7 +43,8 @@ convert "$WORK/picture.ppm" -crop 640x480+320+160 +repage "$WORK/shown.png"
 convert "$WORK/HIDDEN.BMP" "$WORK/file.png"
 differing=$(compare -metric AE "$WORK/shown.png" "$WORK/file.png" null: 2>&1)
 [ "$differing" = 0 ] || fail "$differing pixels differ from the file"
-around=$(convert "$WORK/picture.ppm" -fill black -draw 'rectangle 320,160 959,639' -format '%k' info:)
+around=$(convert "$WORK/picture.ppm" -crop 1280x800+0+0 +repage -fill black -draw 'rectangle 320,160 959,639' \
+  -format '%k' info:)
 [ "$around" = 1 ] || fail "the window around the picture holds $around colours, not black alone"
 
 keys x
