@@ -16,5 +16,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# veltor loads libchafa and SDL only when it first needs them, and dpkg-shlibdeps
+# sees only the libraries a program links: their dependencies are taken here from
+# the installed libraries' shlibs files, as dpkg-shlibdeps would take them.
+set(veltor_loaded_depends)
+foreach(package libchafa0 libsdl2-2.0-0)
+  execute_process(COMMAND dpkg-query --control-show ${package} shlibs OUTPUT_VARIABLE shlibs
+                  RESULT_VARIABLE failed ERROR_QUIET)
+  if(NOT failed AND shlibs MATCHES "^[^ \n]+ [^ \n]+ ([^\n]+)")
+    list(APPEND veltor_loaded_depends "${CMAKE_MATCH_1}")
+  else()
+    list(APPEND veltor_loaded_depends ${package})
+  endif()
+endforeach()
+list(JOIN veltor_loaded_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

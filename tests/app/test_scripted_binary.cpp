@@ -241,3 +241,21 @@ TEST_F(ScriptedBinaryTest, RunsStartedTogetherMakeDifferentRandomFiles) {
   }
   EXPECT_EQ(patterns.size(), size_t{Runs});
 }
+
+// A scripted run has no speaker, no window and no terminal pictures: the loader's
+// own log of the files it maps shows that their libraries never come in, through
+// a whole H with its beeps included.
+TEST_F(ScriptedBinaryTest, ARunLoadsNoLibraryOfTheSoundTheWindowOrTheTerminalPictures) {
+  WritePatternFile("PT1.BMP", 100);
+  WriteFileBytes("TORUS.BMP", MakeBmp8(std::vector<std::vector<uint8_t>>(40, std::vector<uint8_t>(120, 9))));
+  setenv("LD_DEBUG", "files", 1);
+  const Result quit = Run("q"), hide = Run("h0\rxq");
+  unsetenv("LD_DEBUG");
+  for (const Result& r : {quit, hide}) {
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Err.find("file=libstdc++.so.6"), std::string::npos) << "no loader log:\n" << r.Err;
+    for (const char* library : {"libSDL2", "libchafa", "libglib", "libpulse", "libX11", "libwayland"})
+      EXPECT_EQ(r.Err.find(library), std::string::npos) << library << " was loaded:\n" << r.Err;
+  }
+  EXPECT_EQ(ReadFileBytes("HIDDEN.BMP").size(), 1078u + 120 * 40);
+}

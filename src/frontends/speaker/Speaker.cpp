@@ -1,6 +1,7 @@
 #include "frontends/speaker/Speaker.h"
 
-#include <SDL.h>
+#include <SDL.h>  // its types and constants: the library itself is loaded at the first tone
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,24 +18,63 @@ static int Hertz;     // the tone sounding, 0 for silence
 static double Phase;  // 0..1 through one period, carried from one wait to the next of a tone
 static std::vector<std::vector<int16_t>>* Recording;
 
+// SDL and all it brings (the sound servers' clients, X11, Wayland) take longer to
+// load than a short run takes to do its work, so a run that never beeps never
+// loads it: the calls the speaker makes are looked up when the first tone asks
+// for the card. Where the window has SDL loaded already, this is the same library.
+constexpr char SdlLibrary[] = "libSDL2-2.0.so.0";
+struct SdlCalls {
+  decltype(&SDL_SetHint) SetHint;
+  decltype(&SDL_InitSubSystem) InitSubSystem;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem;
+  decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
+  decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
+  decltype(&SDL_QueueAudio) QueueAudio;
+  decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
+  decltype(&SDL_Quit) Quit;
+};
+static SdlCalls Sdl;
+static bool SdlLoaded;
+
+template <typename Call>
+static bool Find(void* library, const char* name, Call& call) {
+  call = reinterpret_cast<Call>(dlsym(library, name));
+  return call != nullptr;
+}
+
+// False when the library is not installed (the front end then has no card).
+static bool LoadSdl() {
+  if (SdlLoaded) return true;
+  void* library = dlopen(SdlLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return false;
+  SdlLoaded = Find(library, "SDL_SetHint", Sdl.SetHint) && Find(library, "SDL_InitSubSystem", Sdl.InitSubSystem) &&
+              Find(library, "SDL_QuitSubSystem", Sdl.QuitSubSystem) &&
+              Find(library, "SDL_OpenAudioDevice", Sdl.OpenAudioDevice) &&
+              Find(library, "SDL_PauseAudioDevice", Sdl.PauseAudioDevice) &&
+              Find(library, "SDL_QueueAudio", Sdl.QueueAudio) &&
+              Find(library, "SDL_CloseAudioDevice", Sdl.CloseAudioDevice) && Find(library, "SDL_Quit", Sdl.Quit);
+  return SdlLoaded;
+}
+
 // Audio back ends may complain on standard error when there is no card; that
 // would land on the screen, so it goes nowhere while the card opens.
 static bool OpenCardQuietly() {
+  if (!LoadSdl()) return false;
   int savedError = dup(STDERR_FILENO);
   int nowhere = open("/dev/null", O_WRONLY);
   if (nowhere >= 0) dup2(nowhere, STDERR_FILENO);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the front end owns the signals
+  Sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the front end owns the signals
   bool opened = false;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  if (Sdl.InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec wanted{}, got{};
     wanted.freq = SampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = BufferSamples;
-    Card = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    Card = Sdl.OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     opened = Card != 0;
-    if (opened) Rate = got.freq, SDL_PauseAudioDevice(Card, 0);  // silence while nothing is queued
-    if (!opened) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (opened) Rate = got.freq, Sdl.PauseAudioDevice(Card, 0);  // silence while nothing is queued
+    if (!opened) Sdl.QuitSubSystem(SDL_INIT_AUDIO);
   }
   if (savedError >= 0) dup2(savedError, STDERR_FILENO), close(savedError);
   if (nowhere >= 0) close(nowhere);
@@ -59,7 +99,7 @@ static void QueueTone(int samples) {
       if (Phase >= 1) Phase -= 1;
       chunk[i] = Phase < 0.5 ? Loudness : -Loudness;
     }
-    SDL_QueueAudio(Card, chunk, static_cast<Uint32>(count * sizeof chunk[0]));
+    Sdl.QueueAudio(Card, chunk, static_cast<Uint32>(count * sizeof chunk[0]));
     if (Recording && !Recording->empty()) Recording->back().insert(Recording->back().end(), chunk, chunk + count);
     samples -= count;
   }
@@ -74,12 +114,16 @@ void SpeakerSilence() { Hertz = 0; }
 
 void SpeakerClose() {
   if (State == SpeakerOpen) {
-    SDL_CloseAudioDevice(Card);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl.CloseAudioDevice(Card);
+    Sdl.QuitSubSystem(SDL_INIT_AUDIO);
   }
   State = SpeakerNotTried;
   Hertz = 0;
   Phase = 0;
+}
+
+void SpeakerQuitSdl() {
+  if (SdlLoaded) Sdl.Quit();
 }
 
 int SpeakerRate() { return Rate; }

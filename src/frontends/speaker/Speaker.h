@@ -1,5 +1,5 @@
 // The PC speaker on the sound card, through SDL's audio alone, for every front end
-// that has one. A tone lasts exactly as long as the waits made while it sounds:
+// that has one. SDL is loaded at the first tone, not at start. A tone lasts exactly as long as the waits made while it sounds:
 // each wait hands the card that many milliseconds of it, so neither a slow wake-up
 // nor a busy machine lengthens or cuts a beep.
 #pragma once
@@ -10,6 +10,7 @@ bool SpeakerTone(int hertz);  // the card opens at the first tone; false when th
 void SpeakerWait(int milliseconds);  // the tone sounding now (if any) goes on for this long
 void SpeakerSilence();
 void SpeakerClose();
+void SpeakerQuitSdl();  // all of SDL shut, for a front end with no other use of it; nothing if never loaded
 int SpeakerRate();  // samples a second of the open card
 
 // Tests: each tone begun appends one entry here, holding every sample of it handed

@@ -3,7 +3,8 @@
 // window, else coloured block symbols scaled to fit the cell grid, through
 // libchafa. The picture always stands at the top-left corner, as the graphics
 // screen filled the PC's display.
-#include <chafa.h>
+#include <chafa.h>  // its types and constants: the library itself is loaded when first needed
+#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
@@ -20,6 +21,76 @@ constexpr int RgbaBytes = 4;
 constexpr int PictureThreads = 4;
 static const char CursorHome[] = "\x1b[H";
 
+// libchafa and the glib under it are loaded when the terminal first needs them
+// (to learn what it shows, or to draw symbols), not at start: a scripted run,
+// which never does, pays nothing for them.
+constexpr char ChafaLibrary[] = "libchafa.so.0";
+struct ChafaCalls {
+  decltype(&chafa_term_db_detect) term_db_detect;
+  decltype(&chafa_term_db_get_default) term_db_get_default;
+  decltype(&chafa_term_db_get_fallback_info) term_db_get_fallback_info;
+  decltype(&chafa_term_info_supplement) term_info_supplement;
+  decltype(&chafa_term_info_unref) term_info_unref;
+  decltype(&chafa_term_info_have_seq) term_info_have_seq;
+  decltype(&chafa_canvas_unref) canvas_unref;
+  decltype(&chafa_set_n_threads) set_n_threads;
+  decltype(&chafa_canvas_config_new) canvas_config_new;
+  decltype(&chafa_canvas_config_set_geometry) canvas_config_set_geometry;
+  decltype(&chafa_canvas_config_set_cell_geometry) canvas_config_set_cell_geometry;
+  decltype(&chafa_canvas_config_set_canvas_mode) canvas_config_set_canvas_mode;
+  decltype(&chafa_canvas_config_set_pixel_mode) canvas_config_set_pixel_mode;
+  decltype(&chafa_symbol_map_new) symbol_map_new;
+  decltype(&chafa_symbol_map_add_by_tags) symbol_map_add_by_tags;
+  decltype(&chafa_canvas_config_set_symbol_map) canvas_config_set_symbol_map;
+  decltype(&chafa_canvas_new) canvas_new;
+  decltype(&chafa_symbol_map_unref) symbol_map_unref;
+  decltype(&chafa_canvas_config_unref) canvas_config_unref;
+  decltype(&chafa_canvas_draw_all_pixels) canvas_draw_all_pixels;
+  decltype(&chafa_canvas_print) canvas_print;
+  decltype(&g_string_free) string_free;
+};
+static ChafaCalls Chafa;
+enum ChafaState { ChafaNotTried, ChafaLoaded, ChafaAbsent };
+static ChafaState ChafaLoad = ChafaNotTried;
+
+template <typename Call>
+static bool Find(void* library, const char* name, Call& call) {
+  call = reinterpret_cast<Call>(dlsym(library, name));
+  return call != nullptr;
+}
+
+// False when the library cannot be loaded: the terminal then shows no picture.
+static bool LoadChafa() {
+  if (ChafaLoad == ChafaNotTried) {
+    void* library = dlopen(ChafaLibrary, RTLD_NOW | RTLD_LOCAL);
+    bool found = library != nullptr;
+    found = found && Find(library, "chafa_term_db_detect", Chafa.term_db_detect);
+    found = found && Find(library, "chafa_term_db_get_default", Chafa.term_db_get_default);
+    found = found && Find(library, "chafa_term_db_get_fallback_info", Chafa.term_db_get_fallback_info);
+    found = found && Find(library, "chafa_term_info_supplement", Chafa.term_info_supplement);
+    found = found && Find(library, "chafa_term_info_unref", Chafa.term_info_unref);
+    found = found && Find(library, "chafa_term_info_have_seq", Chafa.term_info_have_seq);
+    found = found && Find(library, "chafa_canvas_unref", Chafa.canvas_unref);
+    found = found && Find(library, "chafa_set_n_threads", Chafa.set_n_threads);
+    found = found && Find(library, "chafa_canvas_config_new", Chafa.canvas_config_new);
+    found = found && Find(library, "chafa_canvas_config_set_geometry", Chafa.canvas_config_set_geometry);
+    found = found && Find(library, "chafa_canvas_config_set_cell_geometry", Chafa.canvas_config_set_cell_geometry);
+    found = found && Find(library, "chafa_canvas_config_set_canvas_mode", Chafa.canvas_config_set_canvas_mode);
+    found = found && Find(library, "chafa_canvas_config_set_pixel_mode", Chafa.canvas_config_set_pixel_mode);
+    found = found && Find(library, "chafa_symbol_map_new", Chafa.symbol_map_new);
+    found = found && Find(library, "chafa_symbol_map_add_by_tags", Chafa.symbol_map_add_by_tags);
+    found = found && Find(library, "chafa_canvas_config_set_symbol_map", Chafa.canvas_config_set_symbol_map);
+    found = found && Find(library, "chafa_canvas_new", Chafa.canvas_new);
+    found = found && Find(library, "chafa_symbol_map_unref", Chafa.symbol_map_unref);
+    found = found && Find(library, "chafa_canvas_config_unref", Chafa.canvas_config_unref);
+    found = found && Find(library, "chafa_canvas_draw_all_pixels", Chafa.canvas_draw_all_pixels);
+    found = found && Find(library, "chafa_canvas_print", Chafa.canvas_print);
+    found = found && Find(library, "g_string_free", Chafa.string_free);
+    ChafaLoad = found ? ChafaLoaded : ChafaAbsent;
+  }
+  return ChafaLoad == ChafaLoaded;
+}
+
 // Chafa's sequences for symbols in true colour, whatever the terminal is called.
 static ChafaTermInfo* PrintingInfo;
 
@@ -32,26 +103,27 @@ static ChafaTermInfo* DetectTerminal(const char* term) {
   char variable[64] = "TERM=";
   std::strncat(variable, term, sizeof variable - 6);
   char* environment[] = {variable, nullptr};
-  return chafa_term_db_detect(chafa_term_db_get_default(), environment);
+  return Chafa.term_db_detect(Chafa.term_db_get_default(), environment);
 }
 
 static ChafaTermInfo* Printing() {
   if (PrintingInfo) return PrintingInfo;
-  PrintingInfo = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+  PrintingInfo = Chafa.term_db_get_fallback_info(Chafa.term_db_get_default());
   ChafaTermInfo* source = DetectTerminal("xterm-256color");
-  chafa_term_info_supplement(PrintingInfo, source);
-  chafa_term_info_unref(source);
+  Chafa.term_info_supplement(PrintingInfo, source);
+  Chafa.term_info_unref(source);
   return PrintingInfo;
 }
 
 PictureMode OfferedPictureMode(char** environment) {
-  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+  if (!LoadChafa()) return PictureSymbols;
+  ChafaTermInfo* info = Chafa.term_db_detect(Chafa.term_db_get_default(), environment);
   PictureMode mode = PictureSymbols;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+  if (Chafa.term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
     mode = PictureKitty;
-  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+  else if (Chafa.term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
     mode = PictureSixels;
-  chafa_term_info_unref(info);
+  Chafa.term_info_unref(info);
   return mode;
 }
 
@@ -96,25 +168,25 @@ void FitSymbolGrid(const TerminalSize& size, int width, int height, int& columns
 }
 
 void ReleasePictureCanvas() {
-  if (Canvas) chafa_canvas_unref(Canvas);
+  if (Canvas) Chafa.canvas_unref(Canvas);
   Canvas = nullptr;
   ForgetSixelBands();
   ForgetKittyImage();
 }
 
 static ChafaCanvas* NewCanvas(int columns, int rows, int cellWidth, int cellHeight) {
-  chafa_set_n_threads(PictureThreads);
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, columns, rows);
-  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
-  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-  ChafaSymbolMap* symbols = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(symbols, CHAFA_SYMBOL_TAG_BLOCK);
-  chafa_canvas_config_set_symbol_map(config, symbols);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_symbol_map_unref(symbols);
-  chafa_canvas_config_unref(config);
+  Chafa.set_n_threads(PictureThreads);
+  ChafaCanvasConfig* config = Chafa.canvas_config_new();
+  Chafa.canvas_config_set_geometry(config, columns, rows);
+  Chafa.canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+  Chafa.canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  Chafa.canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+  ChafaSymbolMap* symbols = Chafa.symbol_map_new();
+  Chafa.symbol_map_add_by_tags(symbols, CHAFA_SYMBOL_TAG_BLOCK);
+  Chafa.canvas_config_set_symbol_map(config, symbols);
+  ChafaCanvas* canvas = Chafa.canvas_new(config);
+  Chafa.symbol_map_unref(symbols);
+  Chafa.canvas_config_unref(config);
   return canvas;
 }
 
@@ -123,7 +195,7 @@ static void UseCanvas(int columns, int rows, int cellWidth, int cellHeight) {
   if (Canvas && columns == CanvasColumns && rows == CanvasRows && cellWidth == CanvasCellWidth &&
       cellHeight == CanvasCellHeight)
     return;
-  if (Canvas) chafa_canvas_unref(Canvas);
+  if (Canvas) Chafa.canvas_unref(Canvas);
   Canvas = NewCanvas(columns, rows, cellWidth, cellHeight);
   CanvasColumns = columns, CanvasRows = rows;
   CanvasCellWidth = cellWidth, CanvasCellHeight = cellHeight;
@@ -168,18 +240,19 @@ static void AppendRows(const GString* text, std::string& out) {
 }
 
 static void AppendSymbols(const TerminalSize& size, std::string& out) {
+  if (!LoadChafa()) return;
   int columns, rows;
   FitSymbolGrid(size, Graphics.Width, Graphics.Height, columns, rows);
   int cellWidth = AssumedCellWidth, cellHeight = AssumedCellHeight;
   UseCanvas(columns, rows, cellWidth, cellHeight);
   int width = Graphics.Width, height = Graphics.Height;
   ConvertPixels(width, height);
-  chafa_canvas_draw_all_pixels(Canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, Rgba.data(), width, height,
+  Chafa.canvas_draw_all_pixels(Canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, Rgba.data(), width, height,
                                width * RgbaBytes);
-  GString* text = chafa_canvas_print(Canvas, Printing());
+  GString* text = Chafa.canvas_print(Canvas, Printing());
   out += CursorHome;
   AppendRows(text, out);
-  g_string_free(text, TRUE);
+  Chafa.string_free(text, TRUE);
 }
 
 size_t BuildPictureFrame(PictureMode mode, const TerminalSize& size, std::string& out) {

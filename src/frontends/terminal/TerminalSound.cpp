@@ -1,7 +1,5 @@
 // The speaker: the sound card when there is one, else the terminal's bell, and
 // nothing is said about it.
-#include <SDL.h>
-
 #include "frontends/speaker/Speaker.h"
 #include "frontends/terminal/TerminalDevice.h"
 
@@ -15,5 +13,5 @@ void SoundSilence() { SpeakerSilence(); }
 
 void SoundClose() {
   SpeakerClose();
-  SDL_Quit();
+  SpeakerQuitSdl();
 }
