@@ -1,0 +1,184 @@
+// Whole runs of the scripted binary, each a fresh process started and reaped here,
+// against the floor's whole run (bench-floor: only the file work a hide cannot
+// avoid): start-up, loading of libraries and set-up included. The figures are the
+// kernel's accounting of each child's CPU time (user + system), so the beeps'
+// waits, which cost no CPU, are not in them; wall time is given beside them.
+// Each iteration runs A and then B, and the ratio is the median of the pairs', so
+// a drift of the machine's speed moves both sides of a pair alike.
+//
+// BM_WholeRun/0: H in mode 6 against H in mode 0, a 2048 x 16384 depth map (the
+//   markers' slices must cost no more than their pixels: target within 1.15).
+// BM_WholeRun/1 and /2: the same H in mode 6 and in mode 0 against the floor.
+// BM_WholeRun/3: H of a 256 x 256 depth map in mode 2 against the floor's run on
+//   it (start-up must cost little: target at most 2.5).
+// BM_WholeRun/4: a bare Q against the same floor (target: under 3 ms of CPU).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+constexpr int PatternSide = 128;
+constexpr int TallWidth = 2048, TallHeight = 16384;
+constexpr int SmallSide = 256;
+constexpr int PaletteBytes = 1024;
+constexpr int HeadersSize = 54;
+
+// --- Input files, written in a folder of their own ---
+
+static void Put32(std::vector<uint8_t>& bytes, int at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// An uncompressed 8-bit BMP with a grey palette; pixel(x, y) gives each index.
+template <typename Pixel>
+static void WriteBmp(const char* name, int width, int height, Pixel pixel) {
+  const int padded = (width + 3) / 4 * 4;
+  const uint32_t offBits = HeadersSize + PaletteBytes;
+  std::vector<uint8_t> bytes(offBits, 0);
+  bytes[0] = 'B', bytes[1] = 'M';
+  Put32(bytes, 2, offBits + static_cast<uint32_t>(padded) * height);
+  Put32(bytes, 10, offBits);
+  Put32(bytes, 14, 40);
+  Put32(bytes, 18, width);
+  Put32(bytes, 22, height);
+  bytes[26] = 1, bytes[28] = 8;
+  Put32(bytes, 34, static_cast<uint32_t>(padded) * height);
+  for (int i = 0; i < 256; ++i) bytes[HeadersSize + 4 * i] = bytes[HeadersSize + 4 * i + 1] = bytes[HeadersSize + 4 * i + 2] = static_cast<uint8_t>(i);
+  std::FILE* file = std::fopen(name, "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::vector<uint8_t> row(padded, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) row[x] = pixel(x, y);
+    std::fwrite(row.data(), 1, row.size(), file);
+  }
+  std::fclose(file);
+}
+
+// Stepped terraces round the centre, as a depth map has.
+static auto Terraces(int width, int height) {
+  return [=](int x, int y) {
+    const double dx = x - width / 2.0, dy = y - height / 2.0;
+    const int level = 200 - static_cast<int>(std::sqrt(dx * dx + dy * dy) / 4);
+    return static_cast<uint8_t>(level > 0 ? level / 16 * 16 : 0);
+  };
+}
+
+static void WriteInputs() {
+  uint32_t seed = 12345;
+  WriteBmp("PT1.BMP", PatternSide, PatternSide, [&](int, int) {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<uint8_t>(seed >> 24);
+  });
+  WriteBmp("TALL.BMP", TallWidth, TallHeight, Terraces(TallWidth, TallHeight));
+  WriteBmp("SMALL.BMP", SmallSide, SmallSide, Terraces(SmallSide, SmallSide));
+}
+
+// --- One child ---
+
+struct Command {
+  std::vector<std::string> Arguments;
+  std::string Keys;  // its standard input
+};
+
+struct Usage {
+  double Cpu, Wall;  // seconds
+};
+
+static double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+static bool Run(const Command& command, Usage& usage) {
+  const std::string keysName = "KEYS.TXT";
+  if (std::FILE* keys = std::fopen(keysName.c_str(), "wb")) {
+    std::fwrite(command.Keys.data(), 1, command.Keys.size(), keys);
+    std::fclose(keys);
+  }
+  std::vector<char*> argv;
+  for (const std::string& argument : command.Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(keysName.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
+    dup2(in, STDIN_FILENO), dup2(out, STDOUT_FILENO), dup2(out, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage resources{};
+  if (child < 0 || wait4(child, &status, 0, &resources) != child) return false;
+  usage.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  usage.Cpu = Seconds(resources.ru_utime) + Seconds(resources.ru_stime);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// --- The comparisons ---
+
+static Command Hide(const char* depth, int mode) {
+  return {{VELTOR_BINARY}, std::string("ci") + depth + "\rh" + std::to_string(mode) + "\rxq"};
+}
+
+static Command Floor(const char* depth) { return {{VELTOR_FLOOR, depth, "PT1.BMP", "FLOOR.BMP"}, ""}; }
+
+struct Comparison {
+  const char* Label;
+  Command A, B;
+};
+
+static Comparison ComparisonAt(int index) {
+  switch (index) {
+    case 0: return {"H mode 6 / H mode 0, 2048 x 16384", Hide("TALL.BMP", 6), Hide("TALL.BMP", 0)};
+    case 1: return {"H mode 6 / floor, 2048 x 16384", Hide("TALL.BMP", 6), Floor("TALL.BMP")};
+    case 2: return {"H mode 0 / floor, 2048 x 16384", Hide("TALL.BMP", 0), Floor("TALL.BMP")};
+    case 3: return {"H mode 2 / floor, 256 x 256", Hide("SMALL.BMP", 2), Floor("SMALL.BMP")};
+    default: return {"bare Q / floor, 256 x 256", {{VELTOR_BINARY}, "q"}, Floor("SMALL.BMP")};
+  }
+}
+
+static double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+static void BM_WholeRun(benchmark::State& state) {
+  char name[] = "/tmp/veltor-bench-XXXXXX";
+  const std::string folder = mkdtemp(name);
+  std::filesystem::current_path(folder);
+  WriteInputs();
+  const Comparison comparison = ComparisonAt(static_cast<int>(state.range(0)));
+  std::vector<double> aCpu, bCpu, aWall, bWall, ratios;
+  Usage a{}, b{};
+  bool ran = Run(comparison.A, a) && Run(comparison.B, b);  // once unmeasured: files in the cache
+  for (auto _ : state) {
+    ran = ran && Run(comparison.A, a) && Run(comparison.B, b);
+    if (!ran) break;
+    state.SetIterationTime(a.Cpu);
+    aCpu.push_back(a.Cpu), bCpu.push_back(b.Cpu), aWall.push_back(a.Wall), bWall.push_back(b.Wall);
+    ratios.push_back(b.Cpu > 0 ? a.Cpu / b.Cpu : 0);
+  }
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(folder);
+  if (!ran) {
+    state.SkipWithError("a run failed");
+    return;
+  }
+  state.counters["A_cpu_ms"] = Median(aCpu) * 1e3;
+  state.counters["B_cpu_ms"] = Median(bCpu) * 1e3;
+  state.counters["A_wall_ms"] = Median(aWall) * 1e3;
+  state.counters["B_wall_ms"] = Median(bWall) * 1e3;
+  state.counters["cpu_ratio"] = Median(ratios);
+  state.SetLabel(comparison.Label);
+}
+BENCHMARK(BM_WholeRun)->Arg(0)->Arg(1)->Arg(2)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)->Arg(3)->Arg(4)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,52 @@
+// The floor of a whole hide: a process that does only the file work a hide cannot
+// avoid, as cheaply as it can be done, with no computation and only the C++
+// library loaded. It reads the depth map twice (the display reads it, then the
+// engine) and the pattern once, in large blocks, and writes headers, a palette
+// and a row of the depth map's width for each of its rows, in large blocks, on
+// the disk before it is closed, as the program keeps every file it writes.
+//   bench-floor DEPTH.BMP PATTERN.BMP OUTPUT.BMP
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+constexpr int HeadersSize = 54;
+constexpr int PaletteSize = 1024;
+constexpr size_t BlockSize = 1 << 20;
+
+static int32_t Field(const uint8_t* bytes, int at) {
+  return static_cast<int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                              static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+// The file's headers into headers, and all of it read once.
+static bool ReadWhole(const char* name, uint8_t* headers, std::vector<uint8_t>& block) {
+  const int file = open(name, O_RDONLY);
+  if (file < 0) return false;
+  ssize_t got = read(file, block.data(), block.size());
+  if (got < HeadersSize) return false;
+  for (int i = 0; i < HeadersSize; ++i) headers[i] = block[i];
+  while (got > 0) got = read(file, block.data(), block.size());
+  close(file);
+  return got == 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 4) return 2;
+  std::vector<uint8_t> block(BlockSize);
+  uint8_t depth[HeadersSize], pattern[HeadersSize];
+  if (!ReadWhole(argv[1], depth, block) || !ReadWhole(argv[1], depth, block) || !ReadWhole(argv[2], pattern, block))
+    return 1;
+  const int output = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (output < 0) return 1;
+  // Headers and palette, then the rows' bytes, each block written whole.
+  const int64_t rows = static_cast<int64_t>((Field(depth, 18) + 3) / 4 * 4) * Field(depth, 22);
+  int64_t left = HeadersSize + PaletteSize + rows;
+  while (left > 0) {
+    const size_t count = left < static_cast<int64_t>(BlockSize) ? static_cast<size_t>(left) : BlockSize;
+    if (write(output, block.data(), count) != static_cast<ssize_t>(count)) return 1;
+    left -= static_cast<int64_t>(count);
+  }
+  return fsync(output) == 0 && close(output) == 0 ? 0 : 1;
+}
