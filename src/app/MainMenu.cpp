@@ -42,6 +42,7 @@ char SelectFile() {
   TsWrite("(O)utput"), TsWriteLn();
   TsWrite("(C)olor Map"), TsWriteLn();
   for (;;) {
+    PcSetKeys("I Input\nP Pattern\nO Output\nC Color Map");
     uint8_t key = UpCase(ReadKey());
     if (key == 'I' || key == 'P' || key == 'O' || key == 'C') return static_cast<char>(key);
   }
@@ -101,21 +102,29 @@ static void Quit() { QuitRequested = true; }
 
 struct MenuCommand {
   uint8_t Key;
+  const char* Label;  // the key's button where a front end offers them
   void (*Action)();
 };
 
 static const MenuCommand Commands[] = {
-    {'H', HideCurrent},
-    {'C', [] { RunSubMenu(ChangeMenu); }},
-    {'D', [] { RunSubMenu(DisplayMenu); }},
-    {'I', [] { RunSubMenu(InfoMenu); }},
-    {'G', [] { RunSubMenu(GenerateMenu); }},
-    {'Z', PromptZScale},
-    {'R', PromptRepeatScale},
-    {'S', PromptSymmetry},
-    {'T', PromptHideType},
-    {'Q', Quit},
+    {'H', "Hide", HideCurrent},
+    {'C', "Change files", [] { RunSubMenu(ChangeMenu); }},
+    {'D', "Display file", [] { RunSubMenu(DisplayMenu); }},
+    {'I', "Info about file", [] { RunSubMenu(InfoMenu); }},
+    {'G', "Generate files", [] { RunSubMenu(GenerateMenu); }},
+    {'Z', "Z-scale", PromptZScale},
+    {'R', "Repeat scale", PromptRepeatScale},
+    {'S', "Symmetry", PromptSymmetry},
+    {'T', "Type hide", PromptHideType},
+    {'Q', "Quit", Quit},
 };
+
+static std::string MenuKeys() {
+  std::string keys;
+  for (const MenuCommand& command : Commands)
+    keys += (keys.empty() ? "" : "\n") + std::string(1, static_cast<char>(command.Key)) + " " + command.Label;
+  return keys;
+}
 
 static void WriteRow(const char* left, const char* right) {
   std::string row = left;
@@ -168,6 +177,7 @@ static void DrawMenu() {
 
 void MainMenu() {
   DrawMenu();
+  PcSetKeys(MenuKeys());
   uint8_t key = UpCase(ReadKey());
   PcSetHint("");  // the last action's hint and notice stay only until the next key
   PcClearNotice();

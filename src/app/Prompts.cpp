@@ -5,6 +5,7 @@
 #include "shared/Console.h"
 #include "shared/Globals.h"
 #include "app/Program.h"
+#include "pc/Device.h"
 #include "pc/Files.h"
 #include "pc/RunError.h"
 #include "pc/TextScreen.h"
@@ -117,6 +118,7 @@ void PromptSymmetry() {
   Line("(R)ight To Left");
   TsWriteLn();
   TsWrite("Set New Algorithm (Default is LTR): ");
+  PcSetKeys("L Left to right\nS Symmetric\nR Right to left");
   switch (UpCase(ReadKey())) {
     case 'S': SetText(Settings.Symmetry, "SYMM"); break;
     case 'R': SetText(Settings.Symmetry, "RTL"); break;
@@ -132,5 +134,6 @@ void PromptHideType() {
   Line("(I)nverted");
   TsWriteLn();
   TsWrite("Set New Type of Hide (Default is Normal): ");
+  PcSetKeys("N Normal\nI Inverted");
   SetText(Settings.HideType, UpCase(ReadKey()) == 'I' ? "INVERT" : "NORMAL");
 }

@@ -138,6 +138,7 @@ void DrawStandardShape() {
   DrawOptions();
   // The keys stand beside the screen too: the options drawn in symbols cannot be read.
   PcSetHint("T torus  S sphere  P pyramid  W waves  C columns  M message  other key: a flat map");
+  PcSetKeys("T Torus\nS Sphere\nP Pyramid\nW Waves\nC Columns\nM Message\nEnter flat map");
   const uint8_t key = ReadKey();
   PcSetHint("");
   GkClearDevice();

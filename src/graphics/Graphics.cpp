@@ -65,6 +65,15 @@ static void HintModeSizes() {
   PcSetHint(hint);
 }
 
+// The same as keys, with the line's own two: a mode is typed, then Enter.
+static std::string ModeKeys() {
+  std::string keys;
+  for (int mode = 0; mode < GraphicsModeCount; ++mode)
+    keys += std::to_string(mode) + " " + std::to_string(GraphicsModes[mode].Width) + "x" +
+            std::to_string(GraphicsModes[mode].Height) + "\n";
+  return keys + "Backspace\nEnter";
+}
+
 int16_t AskVideoMode() {
   HintModeSizes();
   // An answer outside the seven modes is asked again: nothing can be drawn in it.
@@ -77,6 +86,7 @@ int16_t AskVideoMode() {
     TsWrite("Which Video Mode would you like to use?"), TsWriteLn();
     for (const char* line : ModeLines) TsWrite(line), TsWriteLn();
     TsWrite("> ");
+    PcSetKeys(ModeKeys());
     int32_t answer = ReadInteger();
     if (answer >= 0 && answer < GraphicsModeCount) {
       PcSetHint("");

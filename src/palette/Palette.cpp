@@ -122,11 +122,18 @@ static void HintPaletteKeys() {
             "  0-8 random palette  M colour map  O file palette  other key: keep it");
 }
 
-void PaletteChoiceLoop(MapFailure mapFailure) {
+static void OfferPaletteKeys(const char* leaving) {
+  std::string keys = "-0-8 random";
+  for (char digit = '0'; digit <= '8'; ++digit) keys += std::string("\n") + digit;
+  PcSetKeys(keys + "\nM colour map\nO " + FilePaletteSource() + "'s\nEnter " + leaving);
+}
+
+void PaletteChoiceLoop(MapFailure mapFailure, const char* leaving) {
   Beep();  // the picture is complete
   HintPaletteKeys();
   bool staying = true;
   while (staying) {
+    OfferPaletteKeys(leaving);
     staying = ActOnPaletteKey(UpCase(ReadKey()), mapFailure);
     HintPaletteKeys();
     Beep();  // after every key, the one that leaves too

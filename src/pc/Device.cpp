@@ -1,5 +1,7 @@
 #include "pc/Device.h"
 
+#include <string>
+
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
 
@@ -37,6 +39,24 @@ void PcClearNotice() {
   if (NoticeLength > 0) KeepNotice("");
 }
 
+static std::string QuestionKeys;
+static bool LineAwaited;
+static uint64_t KeysChanges;
+
+void PcSetKeys(std::string_view keys) {
+  if (keys == QuestionKeys) return;
+  QuestionKeys.assign(keys);
+  ++KeysChanges;
+}
+std::string_view PcKeys() { return QuestionKeys; }
+void PcSetLineAwaited(bool line) {
+  if (line == LineAwaited) return;
+  LineAwaited = line;
+  ++KeysChanges;
+}
+bool PcLineAwaited() { return LineAwaited; }
+uint64_t PcKeysGeneration() { return KeysChanges; }
+
 static void Nothing() {}
 static bool NoKeys() { return false; }
 static void NoTone(int) {}
@@ -48,6 +68,8 @@ void PcResetDevice() {
   Device = {Nothing, NoKeys, Nothing, NoTone, Nothing, NoDelay, NoSwitch, NoNotice};
   PcSetHint("");
   PcClearNotice();
+  PcSetKeys("");
+  PcSetLineAwaited(false);
 }
 
 void PcInstallDevice(const DeviceHooks& own) {

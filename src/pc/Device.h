@@ -53,3 +53,15 @@ uint64_t PcHintGeneration();  // bumped by every change of the hint
 std::string_view PcLastNotice();
 uint64_t PcNoticeGeneration();  // bumped by every notice and every clearing
 void PcClearNotice();
+
+// The keys the question about to be read takes, for a front end that offers them
+// as buttons: one entry a line, the key it sends (a character, or Enter, Escape,
+// Backspace), then a blank and what it does ("H Hide"); an entry "-text" is a
+// caption for the keys after it. The console's reads clear it once answered, so
+// a wait with none set takes any key.
+void PcSetKeys(std::string_view keys);
+std::string_view PcKeys();
+// While a typed line (a name, a number, a message) is read, key by key.
+void PcSetLineAwaited(bool line);
+bool PcLineAwaited();
+uint64_t PcKeysGeneration();  // bumped by every change of either

@@ -41,7 +41,12 @@ static uint8_t ReadKeyAwaiting(const char* awaited) {
   return KbPop();
 }
 
-uint8_t ReadKey() { return ReadKeyAwaiting("a key was awaited"); }
+// Answered, the question's keys go: the next wait offers its own, or any key.
+uint8_t ReadKey() {
+  const uint8_t key = ReadKeyAwaiting("a key was awaited");
+  PcSetKeys("");
+  return key;
+}
 
 uint8_t UpCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
@@ -50,6 +55,7 @@ uint8_t UpCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' 
 static std::string ReadTypedLine(bool& endOfFile, size_t capacity, const char* awaited) {
   std::string line;
   endOfFile = false;
+  PcSetLineAwaited(true);
   for (;;) {
     uint8_t key = ReadKeyAwaiting(awaited);
     if (key == KeyEnter) break;
@@ -69,6 +75,8 @@ static std::string ReadTypedLine(bool& endOfFile, size_t capacity, const char* a
     line.push_back(static_cast<char>(key));
     TsWriteChar(key);
   }
+  PcSetLineAwaited(false);
+  PcSetKeys("");
   TsWriteLn();
   return line;
 }

@@ -510,6 +510,128 @@ Object.assign(tests, {
   },
 });
 
+// --- a phone, by touch ---
+
+const Upright = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const Sideways = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const MenuKeys = ['H Hide', 'C Change files', 'D Display file', 'I Info about file', 'G Generate files', 'Z Z-scale',
+  'R Repeat scale', 'S Symmetry', 'T Type hide', 'Q Quit'];
+const ModeKeys = ['0', '1', '2', '3', '4', '5', '6', 'Backspace', 'Enter'];
+const BeepKeys = ['0', '1', '2', '3', '4', '5', '6', '7', '8', 'M', 'O', 'Enter'];
+
+async function openPhone(browser, server, viewport) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  page.on('pageerror', (error) => console.log('page error: ' + error.message));
+  await page.goto('http://127.0.0.1:' + server.address().port + '/', { waitUntil: 'load' });
+  return page;
+}
+// The buttons of the question the program waits on: data-key, label, and size in CSS pixels.
+function offeredKeys(page) {
+  return page.$$eval('#keys.waiting button', (buttons) => buttons.map((button) => {
+    const box = button.getBoundingClientRect();
+    return { key: button.dataset.key, label: button.textContent, box: [box.left, box.top, box.right, box.bottom] };
+  }));
+}
+function untilKeys(page, wanted) {
+  return until('the keys ' + wanted.join(' '), async () => {
+    const keys = await offeredKeys(page);
+    return { ok: keys.map((k) => k.key).join(' ') === wanted.join(' '), seen: keys.map((k) => k.key).join(' '), keys };
+  }).then((result) => result.keys);
+}
+// Taps alone: each key's button once the program waits with it.
+async function tap(page, ...keys) {
+  for (const key of keys) {
+    const button = '#keys.waiting button[data-key="' + key + '"]';
+    await page.waitForSelector(button, { timeout: WaitMs });
+    await page.tap(button);
+  }
+}
+const Finger = 44;  // CSS pixels, the least a fingertip hits reliably
+
+Object.assign(tests, {
+  // Upright, by taps on the keys and a phone keyboard's characters in the text field:
+  // the same files and screens as the scripted binary on the same keys.
+  async touch(browser, server) {
+    const folder = startUpFolder('native');
+    const page = await openPhone(browser, server, Upright);
+    await untilText(page, MenuLine);
+    const menu = await untilKeys(page, MenuKeys.map((label) => label.split(' ')[0]));
+    assert.deepEqual(menu.map((k) => k.label), MenuKeys);
+    for (const { label, box } of menu)
+      assert.ok(box[2] - box[0] >= Finger && box[3] - box[1] >= Finger, label + ' is too small for a finger: ' + box);
+    assert.equal(await page.$eval('#turn', (e) => e.offsetParent !== null && e.textContent), 'Turn the phone sideways for a larger picture.');
+    // A question of any key: one button that says so.
+    await tap(page, 'D', 'O');
+    await untilText(page, 'Has Not Been Created Yet');
+    assert.deepEqual((await untilKeys(page, ['Enter'])).map((k) => k.label), ['Enter continue']);
+    await tap(page, 'Enter');
+    await untilKeys(page, menu.map((k) => k.key));
+    // H 2 Enter, O, Enter.
+    await tap(page, 'H');
+    await untilKeys(page, ModeKeys);
+    await tap(page, '2', 'Enter');
+    const beep = await untilKeys(page, BeepKeys);
+    assert.deepEqual(beep.map((k) => k.label).filter((label) => label.length > 1), ['M colour map', "O PT1.BMP's", 'Enter write']);
+    assert.equal(await page.$eval('#keys .caption', (e) => e.textContent), '0-8 random');
+    await tap(page, 'O', 'Enter');
+    await untilText(page, MenuLine);
+    const scripted = 'h2\rO\r';
+    scriptedScreen(folder, scripted);
+    assert.ok((await untilFolderFile(page, 'HIDDEN.BMP')).equals(fs.readFileSync(path.join(folder, 'HIDDEN.BMP'))),
+      'HIDDEN.BMP differs from the scripted one');
+    // C O: the text field, focused for the phone's keyboard, which sends characters and no keys.
+    await tap(page, 'C', 'O');
+    await untilText(page, 'Output Filename');
+    await page.waitForFunction(() => document.activeElement === document.getElementById('line'), { timeout: WaitMs });
+    for (const character of 'PHONE.BMP') await page.keyboard.sendCharacter(character);
+    await untilText(page, 'Output Filename (Default is HIDDEN.BMP): PHONE.BMP');
+    await page.keyboard.press('Enter');  // the keyboard's Go
+    await untilText(page, 'Output: PHONE.BMP');
+    assert.equal(await page.$eval('#line-form', (e) => e.hidden), true);
+    await tap(page, 'H', '2', 'Enter', 'O', 'Enter');
+    await untilText(page, MenuLine);
+    const phone = await untilFolderFile(page, 'PHONE.BMP');
+    // A word the keyboard corrects as it goes: 1.7 becomes 1.5 in one change of the field.
+    await tap(page, 'Z');
+    await untilText(page, 'Set Z-Scale');
+    for (const character of '1.7') await page.keyboard.sendCharacter(character);
+    await page.$eval('#line', (field) => {
+      field.value = '1.5';
+      field.dispatchEvent(new InputEvent('input', { inputType: 'insertReplacementText', data: '1.5' }));
+    });
+    await tap(page, 'Enter');
+    const keys = scripted + 'coPHONE.BMP\rh2\rO\rz1.7\b5\r';
+    await untilScreen(page, scriptedScreen(folder, keys));
+    assert.ok(phone.equals(fs.readFileSync(path.join(folder, 'PHONE.BMP'))), 'PHONE.BMP differs from the scripted one');
+  },
+
+  // Sideways the keys stand beside the screen, which shows a 640 x 480 picture whole
+  // at 2 device pixels a pixel, the most that fits.
+  async sideways(browser, server) {
+    const page = await openPhone(browser, server, Sideways);
+    await untilText(page, MenuLine);
+    await tap(page, 'D', 'I', '2', 'Enter');
+    await untilCanvasSize(page, 640, 480);
+    const keys = await untilKeys(page, BeepKeys);
+    const shown = await page.$eval('#screen', (canvas) => {
+      const box = canvas.getBoundingClientRect();
+      return { width: Math.round(parseFloat(canvas.style.width) * devicePixelRatio), height: Math.round(parseFloat(canvas.style.height) * devicePixelRatio),
+        box: [box.left, box.top, box.right, box.bottom] };
+    });
+    assert.deepEqual([shown.width, shown.height], [1280, 960]);
+    assert.ok(shown.box[0] >= 0 && shown.box[1] >= 0 && shown.box[2] <= Sideways.width && shown.box[3] <= Sideways.height,
+      'the picture is not whole on the screen: ' + shown.box);
+    for (const { label, box } of keys) {
+      assert.ok(box[0] >= shown.box[2], label + ' is not beside the picture: ' + box);
+      assert.ok(box[2] <= Sideways.width && box[3] <= Sideways.height, label + ' is off the screen: ' + box);
+    }
+    assert.equal(await page.$eval('#turn', (e) => e.offsetParent), null);
+    await tap(page, 'Enter');
+    await untilText(page, MenuLine);
+  },
+});
+
 async function main() {
   const test = tests[testName];
   if (!test || !site) {

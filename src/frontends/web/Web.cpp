@@ -39,6 +39,8 @@ EM_JS(int, WebAreaHeight, (), { return VeltorPage.areaHeight(); });
 EM_JS(void, WebTone, (int hertz), { VeltorPage.tone(hertz); });
 EM_JS(void, WebSilence, (), { VeltorPage.silence(); });
 EM_JS(void, WebSetHint, (const char* text), { VeltorPage.setHint(UTF8ToString(text)); });
+// The keys the question waited on takes (PcKeys), and whether it reads a typed line.
+EM_JS(void, WebSetKeys, (const char* keys, int line), { VeltorPage.setKeys(UTF8ToString(keys), line !== 0); });
 EM_JS(void, WebNotice, (const char* text), { VeltorPage.notice(UTF8ToString(text)); });
 EM_JS(void, WebFolderChanged, (), { VeltorPage.folderChanged(); });
 // The suspending ones.
@@ -83,6 +85,17 @@ static void ShowHint() {
   WebSetHint(text.c_str());
 }
 
+static uint64_t ShownKeys = ~uint64_t{0};
+
+// At a wait only: while the program draws, the last question's buttons stay.
+static void ShowKeys() {
+  if (PcKeysGeneration() == ShownKeys) return;
+  ShownKeys = PcKeysGeneration();
+  std::string text;
+  for (char c : PcKeys()) text += c == '\n' ? std::string("\n") : Cp437ToUtf8(static_cast<uint8_t>(c));  // the entries' ends stay
+  WebSetKeys(text.c_str(), PcLineAwaited());
+}
+
 static void ShowCursor() {
   const int column = TextScreen.CursorColumn, row = TextScreen.CursorRow;
   if (Graphics.Open || !CursorShown)
@@ -117,6 +130,7 @@ static bool WebWaitForKeys() {
   TakeKeys();
   if (!KbEmpty()) return true;
   WebFolderChanged();  // a file written since the last wait gets its link now
+  ShowKeys();
   while (KbEmpty()) {
     WebPresent();
     WebWaitForKey();  // until a key, a resize or a change to the folder
@@ -196,7 +210,7 @@ int main() {
     ResetGlobals();
     TsReset();
     KbClear();
-    MustRedraw = true, CursorShown = true;
+    MustRedraw = true, CursorShown = true, ShownKeys = ~uint64_t{0};
     const ProgramEnd end = RunVeltor();
     RemovePartialFiles();
     WebSilence();

@@ -15,6 +15,8 @@ const NoCharacterKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRigh
   'PageUp', 'PageDown', 'Insert', 'Delete']);
 const CodedKeys = { Enter: 13, Backspace: 8, Escape: 27, Tab: 9 };
 const asCode = (code) => -(code + 1);
+// The layout that puts the keys beside the screen (veltor-page.css).
+const SideBySide = window.matchMedia('(orientation: landscape) and (max-height: 540px)');
 
 // What a keydown gives the program: a code point, a coded key, or null (not ours).
 function keyFor(event) {
@@ -44,14 +46,28 @@ const VeltorPage = {
   channelWake: null,
   programNotice: '',
   reducedNotice: '',
+  lineSent: '',         // what the text field has given the program of the line so far
 
   nextKey() { return this.keys.length ? this.keys.shift() : NoKey; },
+
+  // Keys for the program, however they came: typed, tapped or from the text field.
+  press(...keys) {
+    if (!$('end').hidden) return;  // no program to take them
+    this.keys.push(...keys);
+    if (this.idle) this.wake();
+  },
+  // Sound is allowed once the person at the page has pressed or tapped something.
+  unlockAudio() {
+    if (!this.audio && window.AudioContext) this.audio = new AudioContext();
+    if (this.audio && this.audio.state === 'suspended') this.audio.resume();
+  },
 
   wake() {
     const wake = this.waker;
     this.waker = null;
     if (wake) {
       this.idle = false;
+      $('keys').classList.remove('waiting');
       wake();
     }
   },
@@ -63,6 +79,7 @@ const VeltorPage = {
     }
     this.waker = wake;
     this.idle = true;
+    $('keys').classList.add('waiting');
     VeltorFolder.runWhenIdle();
     if (this.keys.length) this.wake();
   },
@@ -120,14 +137,70 @@ const VeltorPage = {
     cursor.style.background = '#' + (argb & 0xffffff).toString(16).padStart(6, '0');
   },
 
-  // The room for the screen in device pixels, measured when the page's size changes
-  // (measuring at every frame would lay the page out again each time).
+  // The room for the screen in device pixels, measured when the page's size or the
+  // keys under the screen change (measuring at every frame would lay the page out
+  // again each time). Beside the screen, the keys leave it the whole height.
   measureArea() {
     const ratio = window.devicePixelRatio || 1;
     const area = $('screen-area');
-    const below = 4 * 20;  // the hint and the notice lines, and some room
+    const below = SideBySide.matches ? 0 : $('controls').offsetHeight + 8;
     this.area = [Math.floor(area.clientWidth * ratio),
       Math.max(0, Math.floor((window.innerHeight - area.getBoundingClientRect().top - below) * ratio))];
+  },
+
+  // The keys the question takes as buttons, each sending its data-key; "-text" is a
+  // caption. No keys: any key will do, and one button says so. A line question
+  // gets the text field, focused (so that a phone's keyboard opens) unless the
+  // question offers keys of its own.
+  setKeys(text, line) {
+    const entries = text ? text.split('\n') : [line ? 'Enter' : 'Enter continue'];
+    $('keys').replaceChildren(...entries.map((entry) => {
+      if (entry.startsWith('-')) {
+        const caption = document.createElement('span');
+        caption.className = 'caption';
+        caption.textContent = entry.slice(1);
+        return caption;
+      }
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.key = entry.split(' ')[0];
+      button.textContent = entry;
+      return button;
+    }));
+    const field = $('line');
+    $('line-form').hidden = !line;
+    field.value = '';
+    this.lineSent = '';
+    if (line && !text) field.focus();
+    else if (document.activeElement === field) screenCanvas.focus();
+    this.measureArea();
+  },
+  // A tap on a key: in a line question it goes through the text field, so that the
+  // field always holds the line the program has.
+  tapKey(key) {
+    const field = $('line');
+    if ($('line-form').hidden) return this.press(key.length === 1 ? key.codePointAt(0) : asCode(CodedKeys[key]));
+    if (key === 'Enter') return this.lineEnter();
+    if (key === 'Backspace') field.value = [...field.value].slice(0, -1).join('');
+    else if (key.length === 1) field.value += key;
+    this.lineInput();
+  },
+  // What the text field holds, given to the program as keys: what was taken back
+  // as Backspaces, what is new as its characters.
+  lineInput() {
+    const sent = [...this.lineSent], now = [...$('line').value];
+    let same = 0;
+    while (same < sent.length && same < now.length && sent[same] === now[same]) ++same;
+    const keys = sent.slice(same).map(() => asCode(CodedKeys.Backspace));
+    for (const character of now.slice(same)) keys.push(character.codePointAt(0));
+    this.lineSent = $('line').value;
+    if (keys.length) this.press(...keys);
+  },
+  lineEnter() {
+    this.lineInput();
+    $('line').value = '';
+    this.lineSent = '';
+    this.press(asCode(CodedKeys.Enter));
   },
   areaWidth() { return this.area[0]; },
   areaHeight() { return this.area[1]; },
@@ -160,6 +233,8 @@ const VeltorPage = {
   },
 
   showEnd(message, wake) {
+    $('keys').replaceChildren();
+    $('line-form').hidden = true;
     $('end-message').textContent = message;
     $('end').hidden = false;
     $('restart').focus();
@@ -182,14 +257,37 @@ const VeltorPage = {
 window.addEventListener('keydown', (event) => {
   const target = event.target;
   if ((target.tagName === 'BUTTON' || target.tagName === 'A') && (event.key === 'Enter' || event.key === ' ')) return;
-  if (!VeltorPage.audio && window.AudioContext) VeltorPage.audio = new AudioContext();
-  if (VeltorPage.audio && VeltorPage.audio.state === 'suspended') VeltorPage.audio.resume();
+  VeltorPage.unlockAudio();
+  // In the text field the characters come with its input events (a phone's keyboard
+  // sends no keys for them); Enter sends the line.
+  if (target === $('line')) {
+    if (event.key === 'Enter' && !event.isComposing) {
+      event.preventDefault();
+      VeltorPage.lineEnter();
+    } else if (event.key === 'Backspace' && target.value === '') {
+      VeltorPage.press(asCode(CodedKeys.Backspace));  // a line typed before the field had it
+    }
+    return;
+  }
   const key = keyFor(event);
   if (key === null) return;
   event.preventDefault();
-  if (!$('end').hidden) return;  // no program to take it
-  VeltorPage.keys.push(key);
-  if (VeltorPage.idle) VeltorPage.wake();
+  VeltorPage.press(key);
+});
+$('keys').addEventListener('mousedown', (event) => event.preventDefault());  // the text field keeps the focus
+$('keys').addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-key]');
+  if (!button) return;
+  VeltorPage.unlockAudio();
+  VeltorPage.tapKey(button.dataset.key);
+});
+$('line').addEventListener('input', () => {
+  VeltorPage.unlockAudio();
+  VeltorPage.lineInput();
+});
+$('line-form').addEventListener('submit', (event) => {  // a keyboard's Go that sends no Enter key
+  event.preventDefault();
+  VeltorPage.lineEnter();
 });
 window.addEventListener('resize', () => {
   VeltorPage.measureArea();
