@@ -29,7 +29,7 @@
 #include "BenchWindow.h"
 #include "frontends/headless/Headless.h"
 #include "pc/Device.h"
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 
 using Clock = std::chrono::steady_clock;
 

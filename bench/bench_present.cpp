@@ -31,7 +31,7 @@
 #include "frontends/headless/Headless.h"
 #include "frontends/terminal/TerminalDevice.h"
 #include "pc/Device.h"
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 #include "pc/GraphicsKernel.h"
 #include "views/Views.h"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/CodePage.h"
 #include "pc/KeyDecoder.h"
 
 static void DecodeAll(const uint8_t* data, size_t size, bool moreMayCome) {

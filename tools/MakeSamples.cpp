@@ -13,7 +13,7 @@
 #include "bmp/BmpFile.h"
 #include "frontends/headless/Headless.h"
 #include "generate/Generate.h"
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 #include "pc/Random.h"
 #include "pc/RunError.h"
 #include "shared/Globals.h"

@@ -6,7 +6,7 @@
 #include "shared/Globals.h"
 #include "app/Program.h"
 #include "pc/Device.h"
-#include "pc/Files.h"
+#include "pc/FileNames.h"
 #include "pc/RunError.h"
 #include "pc/TextScreen.h"
 

@@ -14,7 +14,7 @@
 #include "bmp/BmpFields.h"
 #include "bmp/PictureLimits.h"
 #include "bmp/RowSource.h"
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 #include "shared/BitmapHeader.h"
 
 // ImageHeader takes the fields of HeaderDefaults but its four sizes, which stay

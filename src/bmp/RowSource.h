@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 
 // Rows the decoder still owes from a source, valid only while the source stands
 // at Position (a delta that moved up hands them out on the next calls).

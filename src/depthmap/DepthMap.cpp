@@ -7,7 +7,7 @@
 #include "bmp/BmpFields.h"
 #include "bmp/PictureLimits.h"
 #include "depthmap/PictureDecoder.h"
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 #include "pc/RunError.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
 #include "pc/Device.h"
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 #include "pc/GraphicsKernel.h"
 #include "views/Views.h"
 

@@ -1,4 +1,5 @@
 #include "engine/RequestChecks.h"
+#include "pc/FileNames.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 // every file is still as it was.
 #pragma once
 #include "bmp/BmpFile.h"
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 
 constexpr int MaxRepeat = 511;  // the widest repeat the link row leaves room for
 

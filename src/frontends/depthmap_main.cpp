@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "depthmap/DepthMap.h"
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 #include "pc/RunError.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
 #include "pc/Device.h"
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Random.h"
 #include "shared/Console.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shared/Console.h"
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
 #include "pc/RunError.h"
 
 constexpr int EndMark = 26;  // Ctrl-Z: the text file ends here whatever follows

@@ -24,7 +24,3 @@ DecodedKey DecodeKey(const uint8_t* bytes, size_t count, bool moreMayCome, KeyBy
 // device attributes (CSI ? ... c), graphics attributes (CSI ? ... S) and kitty
 // graphics answers (APC G ...).
 bool IsTerminalReply(const uint8_t* sequence, size_t length);
-
-// Code page 437 and Unicode, for showing the text screen and taking typed characters.
-const char* Cp437ToUtf8(uint8_t c);
-uint8_t UnicodeToCp437(uint32_t codePoint);  // '?' when the page has no such character

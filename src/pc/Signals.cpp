@@ -1,6 +1,6 @@
 #include "pc/Signals.h"
 
-#include "pc/Files.h"
+#include "pc/PartialFiles.h"
 
 static void OnFatalSignal(int signal) {
   RemovePartialFiles();

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "pc/Files.h"
+#include "pc/ByteFile.h"
+#include "pc/FileNames.h"
+#include "pc/PartialFiles.h"
 #include "pc/RunError.h"
 #include "support/TestSupport.h"
 

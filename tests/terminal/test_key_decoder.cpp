@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/CodePage.h"
 #include "pc/KeyDecoder.h"
 #include "pc/Keyboard.h"
 

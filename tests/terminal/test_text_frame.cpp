@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontends/terminal/TerminalBuilders.h"
-#include "pc/KeyDecoder.h"
+#include "pc/CodePage.h"
 #include "pc/TextScreen.h"
 
 // The SGR foreground of each PC colour: black, blue, green, cyan, red, magenta,

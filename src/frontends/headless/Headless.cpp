@@ -5,7 +5,7 @@
 #include "shared/Globals.h"
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
-#include "pc/KeyDecoder.h"
+#include "pc/CodePage.h"
 #include "pc/KeyIntake.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"

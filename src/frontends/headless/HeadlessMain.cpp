@@ -12,7 +12,6 @@
 #include "app/Program.h"
 #include "frontends/headless/Headless.h"
 #include "pc/Device.h"
-#include "pc/Files.h"
 #include "pc/KeyIntake.h"
 #include "pc/Signals.h"
 #include "pc/TextScreen.h"

@@ -20,7 +20,7 @@
 #include "app/Program.h"
 #include "frontends/terminal/TerminalDevice.h"
 #include "pc/Device.h"
-#include "pc/Files.h"
+#include "pc/PartialFiles.h"
 #include "pc/FramePacing.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Signals.h"

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "frontends/terminal/TerminalBuilders.h"
-#include "pc/KeyDecoder.h"
+#include "pc/CodePage.h"
 
 // The PC orders its colours blue-green-red, ANSI red-green-blue.
 static const int AnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};

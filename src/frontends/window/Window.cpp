@@ -18,6 +18,7 @@
 #include "frontends/screen/Screen.h"
 #include "frontends/speaker/Speaker.h"
 #include "frontends/window/WindowParts.h"
+#include "pc/CodePage.h"
 #include "pc/Device.h"
 #include "pc/FramePacing.h"
 #include "pc/KeyDecoder.h"

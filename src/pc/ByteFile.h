@@ -1,10 +1,9 @@
 // Byte files, opened, read or written and closed inside one operation.
 //
-// Names are matched against the directory without regard to case when the exact
-// name is not there, as on the program's home platform. Failures are run-time
-// errors: a file to be read that cannot be opened is 2, a read past the end 100,
-// a failed write (or a file that cannot be created) 101. Only regular files are
-// read: a pipe or a device is refused at once instead of being waited on.
+// Failures are run-time errors: a file to be read that cannot be opened is 2, a
+// read past the end 100, a failed write (or a file that cannot be created) 101.
+// Only regular files are read: a pipe or a device is refused at once instead of
+// being waited on. Names are found as pc/FileNames.h says.
 //
 // A file being written has no name (or, where the file system cannot do that, a
 // hidden one beside its own) and takes its name only when Close completes it. Any
@@ -73,31 +72,3 @@ class ByteFile {
   int64_t Reserved = 0;             // the length Reserve gave the file on disk
   int FillsUnchecked = 0;           // reads of the buffer since the last frame point
 };
-
-// For tests: every file written under a hidden name of its own, as on a file
-// system that has no unnamed files.
-void UseNamedPartialFiles(bool named);
-
-// Removes every file being written and not yet complete. Only unlink is called,
-// so a handler of a fatal signal may call it before the program dies.
-void RemovePartialFiles();
-
-// The name as it stands on disk: the exact name if it exists, else the one entry of
-// the same directory whose name differs only in case, else the name unchanged.
-// Names are in code page 437; on disk they are UTF-8.
-std::string ResolveName(std::string_view name);
-
-// True when both names lead to the same file on disk (either may be missing: false).
-bool SameFile(std::string_view first, std::string_view second);
-
-// 8.3 wildcard match: "*" takes the rest of the name part or of the extension,
-// "?" one character; case is ignored.
-bool MatchesMask(std::string_view name, std::string_view mask);
-
-// Every entry of the current directory that matches, hidden ones and folders
-// included, in the order the directory gives them, in code page 437.
-std::vector<std::string> FindFiles(std::string_view mask);
-
-// The folder the program runs in, and the one its executable lies in ("" when unknown).
-std::string CurrentFolder();
-std::string ProgramFolder();
