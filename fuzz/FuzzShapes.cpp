@@ -10,8 +10,8 @@
 #include "frontends/headless/Headless.h"
 #include "generate/Generate.h"
 #include "graphics/Graphics.h"
-#include "pc/KeyDecoder.h"
 #include "pc/GraphicsKernel.h"
+#include "pc/KeyIntake.h"
 #include "pc/RunError.h"
 
 constexpr int HighestShapeHeight = 56;  // the sphere's top in the largest mode

@@ -9,9 +9,6 @@ struct DecodedKey {
   uint8_t Code;     // the key as the program sees it
 };
 
-constexpr uint8_t KeyInterrupt = 3;  // Ctrl-C: the front end ends the program
-constexpr int ExitOnInterrupt = 128 + 2;  // as a shell reports an end by SIGINT
-
 // A terminal sends Alt and a key as Escape and the key; keys piped in by a script
 // are typed bytes, in which only Escape '[' and Escape 'O' start a key's sequence.
 enum class KeyBytes { FromTerminal, Piped };

@@ -4,6 +4,11 @@
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
 
+void KbTakeKey(uint8_t code) {
+  if (code == KeyInterrupt) throw ProgramStop{ExitOnInterrupt, ""};
+  KbPush(code);
+}
+
 TakenKeys KbTakeBytes(const uint8_t* bytes, size_t count, bool moreMayCome, size_t maxKeys, KeyBytes from) {
   TakenKeys taken = {0, 0};
   while (taken.Consumed < count && taken.Keys < maxKeys) {
@@ -12,8 +17,7 @@ TakenKeys KbTakeBytes(const uint8_t* bytes, size_t count, bool moreMayCome, size
     bool reply = IsTerminalReply(bytes + taken.Consumed, key.Consumed);
     taken.Consumed += key.Consumed;
     if (reply) continue;
-    if (key.Code == KeyInterrupt) throw ProgramStop{ExitOnInterrupt, ""};
-    KbPush(key.Code);
+    KbTakeKey(key.Code);
     ++taken.Keys;
   }
   return taken;

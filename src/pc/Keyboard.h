@@ -7,6 +7,7 @@
 constexpr uint8_t KeyNoCharacter = 0;
 constexpr uint8_t KeyBackspace = 8;
 constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyInterrupt = 3;  // Ctrl-C: never queued, the key intake stops the program
 constexpr uint8_t KeyEndOfFile = 26;  // Ctrl-Z, the console's end-of-file key
 constexpr uint8_t KeyEscape = 27;
 

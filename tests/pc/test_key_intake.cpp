@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/KeyDecoder.h"
 #include "pc/KeyIntake.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "frontends/terminal/TerminalDevice.h"
-#include "pc/KeyDecoder.h"
 #include "pc/KeyIntake.h"
 #include "pc/RunError.h"
 #include "pc/Signals.h"

@@ -20,7 +20,7 @@
 #include "pc/Device.h"
 #include "pc/FramePacing.h"
 #include "pc/GraphicsKernel.h"
-#include "pc/KeyDecoder.h"
+#include "pc/KeyIntake.h"
 #include "pc/Keyboard.h"
 #include "pc/PartialFiles.h"
 #include "pc/RunError.h"
@@ -64,18 +64,11 @@ static uint64_t ShownGeneration, ShownHint = ~uint64_t{0};
 static int ShownAreaWidth, ShownAreaHeight;
 static bool CursorShown = true;  // false once the program has ended
 
-// Keys typed on the page into the queue, in the order typed; Ctrl-C ends the run
-// once the keys before it are queued.
+// Keys typed on the page into the queue, in the order typed: a key's code, or a
+// character's code point.
 static void TakeKeys() {
-  for (int key = WebNextKey(); key != NoKey; key = WebNextKey()) {
-    if (key < 0) {
-      const auto code = static_cast<uint8_t>(-key - 1);
-      if (code == KeyInterrupt) throw ProgramStop{ExitOnInterrupt, ""};
-      KbPush(code);
-    } else {
-      KbPush(UnicodeToCp437(static_cast<uint32_t>(key)));
-    }
-  }
+  for (int key = WebNextKey(); key != NoKey; key = WebNextKey())
+    KbTakeKey(key < 0 ? static_cast<uint8_t>(-key - 1) : UnicodeToCp437(static_cast<uint32_t>(key)));
 }
 
 static void ShowHint() {

@@ -21,7 +21,7 @@
 #include "pc/CodePage.h"
 #include "pc/Device.h"
 #include "pc/FramePacing.h"
-#include "pc/KeyDecoder.h"
+#include "pc/KeyIntake.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
 #include "pc/Signals.h"
@@ -189,12 +189,11 @@ static void HandleEvent(const SDL_Event& event) {
   WindowEvent meaning = TranslateEvent(event);
   if (event.type == SDL_KEYDOWN) DropText = meaning.Meaning == EventAltKey;
   switch (meaning.Meaning) {
-    case EventKey: case EventAltKey: KbPush(meaning.Code); break;
+    case EventKey: case EventAltKey: KbTakeKey(meaning.Code); break;
     case EventText:
       if (!DropText) PushTypedText(event.text.text);
       DropText = false;
       break;
-    case EventInterrupt: throw ProgramStop{ExitOnInterrupt, ""};
     case EventClose: throw ProgramStop{0, ""};  // files are left as a run-time error leaves them
     case EventFullScreen: ToggleFullScreen(); break;
     case EventRedraw:

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "frontends/window/WindowParts.h"
-#include "pc/KeyDecoder.h"
 #include "pc/KeyIntake.h"
 #include "pc/Keyboard.h"
 
@@ -43,11 +42,9 @@ static WindowEvent TranslateKey(const SDL_Keysym& key) {
   // it comes as Escape and the character): its text that follows is dropped.
   if (alt && !control && !(key.mod & KMOD_MODE) && key.sym >= SDLK_SPACE && key.sym < SDLK_DELETE)
     return {EventAltKey, KeyNoCharacter};
-  // Ctrl and a letter is that letter's control code, as in a terminal; Ctrl-C ends the run.
-  if (control && !alt && key.sym >= SDLK_a && key.sym <= SDLK_z) {
-    const auto code = static_cast<uint8_t>(key.sym - SDLK_a + 1);
-    return code == KeyInterrupt ? WindowEvent{EventInterrupt, 0} : WindowEvent{EventKey, code};
-  }
+  // Ctrl and a letter is that letter's control code, as in a terminal (Ctrl-C too, which the key intake makes a stop).
+  if (control && !alt && key.sym >= SDLK_a && key.sym <= SDLK_z)
+    return {EventKey, static_cast<uint8_t>(key.sym - SDLK_a + 1)};
   return {EventIgnored, 0};
 }
 

@@ -10,7 +10,7 @@
 // WindowInput.cpp: what a window event means to the program.
 
 // EventAltKey: a key without a character whose text input, coming next, is dropped.
-enum EventMeaning { EventIgnored, EventKey, EventAltKey, EventText, EventInterrupt, EventFullScreen, EventClose, EventRedraw };
+enum EventMeaning { EventIgnored, EventKey, EventAltKey, EventText, EventFullScreen, EventClose, EventRedraw };
 struct WindowEvent {
   EventMeaning Meaning;
   uint8_t Code;  // for EventKey
