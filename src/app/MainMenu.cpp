@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/MainMenu.h"
+
 #include "shared/Console.h"
-#include "bmp/BmpFile.h"
 #include "shared/Globals.h"
-#include "app/Program.h"
 #include "app/Prompts.h"
 #include "bmp/BmpFile.h"
 #include "engine/HideImage.h"
@@ -21,20 +21,20 @@ constexpr int ValueColor = 14;
 constexpr int TextColor = 15;
 constexpr int RightColumn = 35;
 
-void WriteHighlighted(const char* text) {
+static void WriteHighlighted(const char* text) {
   TsSetColor(ValueColor);
   TsWrite(text);
   TsSetColor(TextColor);
 }
 
-void ReportNoOutput() {
+static void ReportNoOutput() {
   TsClear();
   TsWrite("Hidden Output File Has Not Been Created Yet!!");
   TsWriteLn();
   ReadKey();
 }
 
-char SelectFile() {
+static char SelectFile() {
   TsWrite("Select a file:"), TsWriteLn();
   TsWrite("--------------"), TsWriteLn();
   TsWrite("(I)nput"), TsWriteLn();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/MainMenu.h"
 #include "bmp/BmpFile.h"
 #include "bmp/PictureLimits.h"
 #include "shared/Globals.h"

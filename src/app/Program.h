@@ -18,4 +18,3 @@ std::string StartUpFilesFolder();
 
 void StartUp();
 void ReadPatternHeader();
-void MainMenu();

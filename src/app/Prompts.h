@@ -1,4 +1,4 @@
-// The dialogues that change the settings, and the menu pieces they share.
+// The dialogues that change the settings, and the file list the name prompts show.
 #pragma once
 
 void ListFiles(const char* mask);
@@ -10,7 +10,3 @@ void PromptZScale();
 void PromptRepeatScale();
 void PromptSymmetry();
 void PromptHideType();
-
-void WriteHighlighted(const char* text);
-void ReportNoOutput();
-char SelectFile();
