@@ -8,7 +8,9 @@
 struct DeviceHooks {
   void (*Present)() = nullptr;        // show the active screen (text or graphics) now, if it changed
   bool (*WaitForKeys)() = nullptr;    // block until the key queue holds a key; false when input has ended
-  void (*FramePoint)() = nullptr;     // called once per drawn row; may present, at most about 30 times a second
+  // Called once per drawn row; may present, as often as the front end's pacing allows
+  // (the terminal 30 times a second, the window and the page 60).
+  void (*FramePoint)() = nullptr;
   void (*Tone)(int hertz) = nullptr;  // start a speaker tone
   void (*Silence)() = nullptr;        // stop it
   void (*Delay)(int milliseconds) = nullptr;
