@@ -326,11 +326,16 @@ static void FinishOutput(ByteFile& output, const char* outputName) {
 }
 
 void HideImage(const char* inputName, const char* patternName, const char* outputName) {
+  // The depth map's header is read three times, each by the step that needs it:
+  // first alone, to refuse a request before the video-mode question is asked.
   CheckRequest(inputName, patternName, outputName);
+  // Then by the display (the D key's own), which draws the file it has read the header of.
   ShowPicture(inputName);
   RowSource depth{ByteFile::OpenRead(inputName)};
   RowSource pattern{ByteFile::OpenRead(patternName)};
   BitmapHeader depthHeader, patternHeader;
+  // Last from the files the rows come from: a map replaced while it was shown is
+  // built with the header of the bytes actually read, and checked again below.
   ReadBitmapHeaders(depth.File, depthHeader);
   ReadBitmapHeaders(pattern.File, patternHeader);
   CheckOpenFiles(inputName, depth.File, depthHeader, patternName, pattern.File, patternHeader);
