@@ -20,3 +20,6 @@ struct FramePacing {
 void PcPacedFrame(FramePacing& pacing, void (*look)(), void (*present)());
 // A new screen is drawn: its first frame comes one interval from now.
 void PcPaceFromNow(FramePacing& pacing);
+
+// For tests: the clock the pacing reads (nullptr: the steady clock again).
+void PcUsePacingClock(std::chrono::steady_clock::time_point (*now)());

@@ -86,3 +86,46 @@ TEST(DeviceHooks, TheLastNoticeStaysUntilTheScreenChangesAndRefusalsAreCounted) 
   EXPECT_FALSE(PcAnyRefusal());
   PcResetDevice();
 }
+
+namespace {
+std::chrono::steady_clock::time_point FakeNow;
+std::chrono::steady_clock::duration PresentCost;
+int SlowPresents;
+std::chrono::steady_clock::time_point ReadFakeClock() { return FakeNow; }
+void SlowPresent() {
+  ++SlowPresents;
+  FakeNow += PresentCost;
+}
+}  // namespace
+
+// On a clock of the test's own: drawing moves it 10 us a frame point, a present by
+// its cost. A present dearer than the interval's share makes the next wait
+// DrawingPerPresenting times its cost; a cheap one waits the interval.
+TEST(FramePacing, ASlowPresentPushesTheNextOneOutByItsShare) {
+  using namespace std::chrono;
+  struct Case {
+    const char* Name;
+    steady_clock::duration Cost;
+    int Presents;
+  } cases[] = {
+      // The first at 16 ms, then one every 16.1 ms (the interval after the present's end).
+      {"a quick present comes every interval", microseconds(100), 180},
+      // The first at 16 ms, then one every 500 ms: 50 presenting and 9 x 50 drawing.
+      {"a slow present takes a tenth of the time", milliseconds(50), 6},
+  };
+  PcUsePacingClock(ReadFakeClock);
+  for (const Case& c : cases) {
+    FakeNow = steady_clock::time_point{} + hours(1);
+    PresentCost = c.Cost;
+    SlowPresents = 0;
+    FramePacing pacing = {milliseconds(16), 9, {}, 0};
+    PcPaceFromNow(pacing);
+    const steady_clock::time_point end = FakeNow + milliseconds(2900);
+    while (FakeNow < end) {
+      FakeNow += microseconds(10);
+      PcPacedFrame(pacing, nullptr, SlowPresent);
+    }
+    EXPECT_EQ(SlowPresents, c.Presents) << c.Name;
+  }
+  PcUsePacingClock(nullptr);
+}
