@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,48 @@ TEST_P(WriteWaysTest, AWrittenFileTakesItsNameOnlyWhenComplete) {
   }
 }
 
+// Every fsync of the test program, watched while a file is closed: the file must be
+// on disk, whole, before its name leads to it, or a crash in between could leave
+// the name on a file of no bytes.
+namespace {
+struct SyncSeen {
+  off_t Size;
+  bool Named;  // the name already led to the file synced
+};
+const char* SyncWatchedName = nullptr;
+std::vector<SyncSeen> SyncsSeen;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  using Fsync = int (*)(int);
+  static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+  struct stat file, name;
+  if (SyncWatchedName && fstat(fd, &file) == 0) {
+    const bool named = stat(SyncWatchedName, &name) == 0 && name.st_dev == file.st_dev && name.st_ino == file.st_ino;
+    SyncsSeen.push_back({file.st_size, named});
+  }
+  return real(fd);
+}
+
+TEST_P(WriteWaysTest, TheFileIsOnDiskBeforeItTakesItsName) {
+  const std::vector<uint8_t> written = Bytes(300000, 5);
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "replacing a file" : "a new name");
+    std::filesystem::remove("OUT.BMP");
+    if (existing) WriteFileBytes("OUT.BMP", {1, 2, 3});
+    ByteFile out = ByteFile::Create("OUT.BMP");
+    out.Write(written.data(), written.size());
+    SyncsSeen.clear();
+    SyncWatchedName = "OUT.BMP";
+    out.Close();
+    SyncWatchedName = nullptr;
+    ASSERT_FALSE(SyncsSeen.empty()) << "never synced";
+    EXPECT_EQ(SyncsSeen[0].Size, static_cast<off_t>(written.size())) << "synced before every byte was written";
+    EXPECT_FALSE(SyncsSeen[0].Named) << "synced only after the name led to it";
+    EXPECT_EQ(ReadFileBytes("OUT.BMP"), written);
+  }
+}
+
 // A new file's mode is what the umask leaves of read and write for everyone.
 TEST_P(WriteWaysTest, ANewFileHasTheModeTheUmaskAllows) {
   const mode_t saved = umask(0);
@@ -154,6 +197,35 @@ TEST_F(FilesTest, ALinkedNameIsWrittenThrough) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(ReadFileBytes("real/T.BMP"), (std::vector<uint8_t>{'n', 'e', 'w'}));
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"LINK.BMP", "real"}));
+}
+
+// The kernel reads a relative link from the link's own folder: a link beside the
+// file it names writes that file, not one of the same name in the working folder.
+TEST_F(FilesTest, ALinkInAFolderLeadsToItsTargetBesideIt) {
+  mkdir("out", 0755);
+  WriteFileBytes("out/T.BMP", {1});
+  WriteFileBytes("T.BMP", {2});  // the same name where the program runs, which must stay as it is
+  ASSERT_EQ(symlink("T.BMP", "out/LINK.BMP"), 0);
+  ByteFile out = ByteFile::Create("out/LINK.BMP");
+  out.Write("new", 3);
+  out.Close();
+  EXPECT_EQ(ReadFileBytes("out/T.BMP"), (std::vector<uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(ReadFileBytes("T.BMP"), std::vector<uint8_t>{2});
+  EXPECT_EQ(std::filesystem::read_symlink("out/LINK.BMP"), "T.BMP");
+}
+
+// A folder on the way that is a loop of links is the same loop as a name that is
+// one: refused, and nothing is made.
+TEST_F(FilesTest, AFolderThatIsALoopOfLinksIsRefused) {
+  ASSERT_EQ(symlink("loop", "loop"), 0);
+  ASSERT_EQ(symlink("b", "a"), 0);
+  ASSERT_EQ(symlink("a", "b"), 0);
+  for (const char* name : {"loop/OUT.BMP", "a/OUT.BMP", "a/sub/OUT.BMP"}) {
+    SCOPED_TRACE(name);
+    const Refusal refusal = RefusalOf([&] { ByteFile::Create(name); });
+    EXPECT_EQ(refusal.Message, std::string(name) + " is a loop of symbolic links that leads to no file.");
+  }
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"a", "b", "loop"}));
 }
 
 TEST_F(FilesTest, PipesAndDevicesAreRefusedNotWaitedOn) {
