@@ -395,3 +395,26 @@ TEST(TerminalSignals, RawKeysLeaveOnlyTheSuspendKeyToTheTerminal) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+// Every frame pushes the undo of its attributes: however many frames there were,
+// each undo is kept once, so the one of the kitty images still finds room.
+TEST_F(TerminalHooks, EachUndoIsKeptOnceHoweverOftenItsModeIsSet) {
+  TerminalUseOutput(fileno(File), {80, 25, 800, 500}, PictureKitty);
+  for (int frame = 0; frame < 12; ++frame) {
+    TsWrite("x");
+    TerminalPresent();
+  }
+  OpenGraphicsMode0();
+  GkSetFillStyleSolid(15), GkBar(0, 0, 319, 199);
+  TerminalPresent();
+  ASSERT_TRUE(Has(Written(), "\x1b_G")) << "the picture went out as a kitty image";
+  RunUndoSteps();
+  const std::string undone = Written();
+  auto count = [&](const std::string& part) {
+    int n = 0;
+    for (size_t at = undone.find(part); at != std::string::npos; at = undone.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\x1b_Ga=d\x1b\\"), 1) << "the kitty images are deleted once: " << undone;
+  EXPECT_EQ(count("\x1b[0m\x1b[?25h"), 1) << "the attributes are reset once: " << undone;
+}
