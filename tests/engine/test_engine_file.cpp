@@ -387,4 +387,16 @@ TEST_F(EngineFileTest, MissingFilesStopBeforeTheOutputIsTouched) {
   }
 }
 
+// The tallest map there may be, 32767 rows, is taken and built to its top row.
+TEST_F(EngineFileTest, TheTallestDepthMapIsBuiltToItsTopRow) {
+  constexpr int Rows = 32767, Width = 4;
+  WriteFileBytes(DepthName, StoredBmp8(std::vector<Row>(Rows, Row(Width, 0))));
+  RunHide({"LTR", "NORMAL", 0.0, 4});
+  const std::vector<uint8_t> out = ReadFileBytes(OutputName);
+  ASSERT_EQ(out.size(), 1078u + size_t{Width} * Rows);
+  EXPECT_EQ(Get32(out, 22), Rows);
+  for (int k : {0, 1, Rows / 2, Rows - 2, Rows - 1})
+    EXPECT_EQ(StoredRow(out, Width, k), Flat(k % 2 ? Pattern1 : Pattern0, Width)) << "row " << k;
+}
+
 }  // namespace
