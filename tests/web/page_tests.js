@@ -392,6 +392,27 @@ const tests = {
     assert.match(await page.$eval('#end-message', (e) => e.textContent), /interrupted/);
     await page.click('#restart');
     await untilScreen(page, scriptedScreen(folder, ''));
+    // A refusal stands on the notice line as on standard error, until the menu's
+    // next key; Q after it ends with 1, and the page says something was refused.
+    const refused = spawnSync(veltor, [], { cwd: folder, input: 'z1e39\r', encoding: 'latin1' });
+    const told = refused.stderr.split('\n')[0].replace(/^veltor: /, '');
+    assert.match(told, /^Not done: /);
+    await keys(page, 'z');
+    await untilText(page, 'Set Z-Scale');
+    await page.keyboard.type('1e39');
+    await keys(page, 'Enter');
+    await untilText(page, 'Not done: ');
+    assert.equal(await page.$eval('#notice', (e) => e.textContent), told);
+    await keys(page, 'x');
+    await untilText(page, MenuLine);
+    await keys(page, 'z');
+    await untilText(page, 'Set Z-Scale');
+    assert.equal(await page.$eval('#notice', (e) => e.textContent), '', 'the notice stayed past the next key');
+    await keys(page, '1', 'Enter');
+    await untilText(page, MenuLine);
+    await keys(page, 'q');
+    await page.waitForSelector('#end:not([hidden])', { timeout: WaitMs });
+    assert.match(await page.$eval('#end-message', (e) => e.textContent), /refused \(exit code 1\)/);
   },
 
   // Keys typed while H draws wait their turn, in order: the palette, the key

@@ -60,7 +60,7 @@ static FramePacing Pacing = {std::chrono::microseconds(16667), 9, {}, 0};
 // The screen as the canvas takes it: bytes red, green, blue, alpha.
 static uint32_t Pixels[GraphicsMaxWidth * GraphicsMaxHeight];
 static bool ShownGraphics, MustRedraw = true;
-static uint64_t ShownGeneration, ShownHint = ~uint64_t{0};
+static uint64_t ShownGeneration, ShownHint = ~uint64_t{0}, ShownNotice = ~uint64_t{0};
 static int ShownAreaWidth, ShownAreaHeight;
 static bool CursorShown = true;  // false once the program has ended
 
@@ -90,6 +90,15 @@ static void ShowKeys() {
   WebSetKeys(text.c_str(), PcLineAwaited());
 }
 
+// The program's last notice (a refusal too) on the notice line, until the machine clears it.
+static void ShowNotice() {
+  if (PcNoticeGeneration() == ShownNotice) return;
+  ShownNotice = PcNoticeGeneration();
+  std::string text;
+  for (char c : PcLastNotice()) text += Cp437ToUtf8(static_cast<uint8_t>(c));
+  WebNotice(text.c_str());
+}
+
 static void ShowCursor() {
   const int column = TextScreen.CursorColumn, row = TextScreen.CursorRow;
   if (Graphics.Open || !CursorShown)
@@ -100,6 +109,7 @@ static void ShowCursor() {
 
 static void WebPresent() {
   ShowHint();
+  ShowNotice();
   const bool graphics = Graphics.Open;
   const uint64_t generation = graphics ? Graphics.Generation : TextScreen.Generation;
   const int areaWidth = WebAreaWidth(), areaHeight = WebAreaHeight();
@@ -154,7 +164,6 @@ static void WebGraphicsChanged(bool) {
 
 static void WebToneHook(int hertz) { WebTone(hertz); }
 static void WebSilenceHook() { WebSilence(); }
-static void WebNoticeHook(const char* text) { WebNotice(text); }
 
 static std::string EndMessage(const ProgramEnd& end) {
   if (!end.Message.empty()) return end.Message;
@@ -200,7 +209,7 @@ int main() {
   for (;;) {
     PcInstallDevice({.Present = WebPresent, .WaitForKeys = WebWaitForKeys, .FramePoint = WebFramePoint,
                      .Tone = WebToneHook, .Silence = WebSilenceHook, .Delay = WebDelay,
-                     .GraphicsChanged = WebGraphicsChanged, .Notice = WebNoticeHook});
+                     .GraphicsChanged = WebGraphicsChanged});
     ResetGlobals();
     TsReset();
     KbClear();
