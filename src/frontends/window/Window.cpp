@@ -3,8 +3,9 @@
 // The active screen (text or graphics) is drawn into a streaming texture of its
 // own size and scaled by whole factors onto the window, so a picture's pixels
 // stay as they are. Under it, at the bottom of the window, a status line says
-// what the terminal's hint line says, and the notices; the title says the same. Presenting happens at every key wait and, during long
-// drawing, at most about 60 times a second; a key wait sleeps in the event queue.
+// what the terminal's hint line says, and the notices; the title says the same.
+// Presenting happens at every key wait and, during long drawing, at most about
+// 60 times a second; a key wait sleeps in the event queue.
 #include "frontends/window/Window.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 static FramePacing Pacing = {std::chrono::microseconds(16667), 9, {}, 0};
 constexpr auto BlinkInterval = std::chrono::milliseconds(267);  // the VGA's cursor: 16 frames on, 16 off
 constexpr int LargestTextFactor = 2;  // the first window: the text screen at most twice its size
+constexpr auto SettleInterval = std::chrono::milliseconds(100);  // while the desktop is still resizing the window
 
 static SDL_Window* Window;
 static SDL_Renderer* Renderer;
@@ -74,6 +76,15 @@ static SDL_Texture* SizedPictureTexture() {
 
 static void AskRealSize() {
   RealSizeKnown = Window && RealWindowSize(Window, RealWidth, RealHeight);
+}
+
+// SDL's size and the desktop's differ: a full screen the desktop is still
+// granting (its answer may come with no event), or never will.
+static bool SizeUnsettled() {
+  if (!RealSizeKnown) return false;
+  int width, height;
+  SDL_GetRendererOutputSize(Renderer, &width, &height);
+  return width != RealWidth || height != RealHeight;
 }
 
 // What is drawn follows what the desktop shows, never more than SDL draws on.
@@ -125,7 +136,7 @@ static void DrawStatusLine(int width, int height) {
     if (!StatusTexture || SDL_LockTexture(StatusTexture, nullptr, &pixels, &pitch) != 0) return;
     DrawTextLine(status, StatusColumns, static_cast<uint32_t*>(pixels), pitch / 4);
     SDL_UnlockTexture(StatusTexture);
-    if (status != ShownStatus || !StatusValid) ShowTitle(status);
+    ShowTitle(status);
     ShownStatus = status, StatusValid = true;
   }
   const SDL_Rect from{0, 0, std::min(width, StatusColumns * CellWidth), StatusHeight};
@@ -147,6 +158,7 @@ static void PresentNow() {
   else
     DrawTextScreen(TextScreen, CursorShown, static_cast<uint32_t*>(pixels), pitch / 4);
   SDL_UnlockTexture(texture);
+  if (SizeUnsettled()) AskRealSize();
   int width, height;
   ShownSize(width, height);
   ShownPlace = graphics ? Place(width, height, Graphics.Width, Graphics.Height)
@@ -226,10 +238,16 @@ static void WaitForEventUntil(Clock::time_point deadline) {
     }
     if (NextBlink < wake) wake = NextBlink;
   }
+  if (SizeUnsettled()) wake = std::min(wake, Clock::now() + SettleInterval);
   SDL_Event event;
   const int timeout = wake == Clock::time_point::max() ? -1 : MillisecondsUntil(wake);  // -1: until an event
   if (SDL_WaitEventTimeout(&event, timeout)) HandleEvent(event);
   HandlePendingEvents();
+  if (SizeUnsettled()) {
+    const int width = RealWidth, height = RealHeight;
+    AskRealSize();
+    MustRedraw = MustRedraw || width != RealWidth || height != RealHeight;
+  }
   if (MustRedraw) WindowPresent();
 }
 
