@@ -513,14 +513,16 @@ Object.assign(tests, {
     const index = path.join(copy, 'index.html');
     fs.writeFileSync(index, fs.readFileSync(index, 'latin1').replace('<main>', '<main data-build="next">'));
     const worker = path.join(copy, 'veltor-worker.js');
-    fs.writeFileSync(worker, fs.readFileSync(worker, 'latin1').replace(first, 'a' + first.slice(1)));
+    // Another first digit: a version that begins with 'a' already would stay the same.
+    const next = (first[0] === 'a' ? 'b' : 'a') + first.slice(1);
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'latin1').replace(first, next));
     server = await serve(copy, port);
     try {
       await page.setOfflineMode(false);
       await page.reload({ waitUntil: 'load' });
       await until('the new worker in place of the old', async () => {
         const seen = await keptCaches(page);
-        return { ok: seen.length === 1 && seen[0] === 'veltor-a' + first.slice(1), seen: seen.join(' ') };
+        return { ok: seen.length === 1 && seen[0] === 'veltor-' + next, seen: seen.join(' ') };
       });
       await page.reload({ waitUntil: 'load' });
       assert.equal(await page.$eval('main', (e) => e.dataset.build), 'next');
