@@ -242,23 +242,23 @@ void AddRun(Runs& runs, Wide left, Wide right) {
 }
 
 // The sector's pixels on row dy, as runs of dx. Along a row the angle changes
-// steadily, so whether a pixel is inside can change only beside the apex and
-// where the row crosses an edge's line: pixels near those are tested one by
-// one, and each stretch between them is inside or outside as a whole.
+// steadily, so whether a pixel is inside can change only where the row crosses
+// an edge's line (and at the apex, on its own row): pixels beside those are
+// tested one by one, and each stretch between them is inside or outside whole.
 void SectorRow(const Sector& sector, Wide dy, Runs& runs) {
-  constexpr Wide Margin = 2;  // pixels either side of a crossing tested one by one
+  constexpr Wide Margin = 1;  // a crossing falls between two pixels: both, and one more either side
   runs.clear();
   const Wide half = SectorHalfWidth(sector, dy);
   if (half < 0) return;
   Run near[3];
   int nearCount = 0;
-  near[nearCount++] = {-Margin, Margin};
+  if (dy == 0) near[nearCount++] = {-Margin, Margin};
   if (sector.Sweep != FullTurn) {
     for (const EdgeRay* ray : {&sector.From, &sector.To}) {
       if (std::abs(ray->Y) < LineHair) continue;  // a level edge lies along row 0 only
       const double crossing = std::clamp(static_cast<double>(-dy) * ray->X / ray->Y, -half - 1.0, half + 1.0);
       const Wide at = static_cast<Wide>(std::floor(crossing));
-      near[nearCount++] = {at - Margin, at + Margin};
+      near[nearCount++] = {at - Margin, at + 1 + Margin};
     }
   }
   for (int i = 1; i < nearCount; ++i)  // at most three, in order from the left
@@ -275,6 +275,28 @@ void SectorRow(const Sector& sector, Wide dy, Runs& runs) {
       if ((dx == 0 && dy == 0) || WithinAngles(sector, dx, dy)) AddRun(runs, dx, dx);  // the apex is in every slice
     dx = std::max(dx, near[i].Right + 1);
   }
+}
+
+// Whether the sweep passes through the direction of 'degrees'.
+bool SweepsThrough(const Sector& sector, int degrees) {
+  return ((degrees - sector.Start) % FullTurn + FullTurn) % FullTurn <= sector.Sweep;
+}
+
+// The rows the slice reaches, a row to spare either side: the apex's, those where
+// its two edges meet the rim, and the disc's top or bottom where the sweep passes
+// straight up or down.
+void SectorReach(const Sector& sector, Wide& top, Wide& bottom) {
+  top = -sector.Ry, bottom = sector.Ry;
+  if (sector.Sweep == FullTurn || sector.Rx == 0 || sector.Ry == 0) return;
+  double low = 0, high = 0;
+  for (const EdgeRay* ray : {&sector.From, &sector.To}) {
+    const double length = std::hypot(ray->X, ray->Y);
+    const double x = ray->X / length / sector.Rx, y = ray->Y / length / sector.Ry;
+    const double rim = -ray->Y / length / std::sqrt(x * x + y * y);  // the row where the edge meets the rim
+    low = std::min(low, rim), high = std::max(high, rim);
+  }
+  if (!SweepsThrough(sector, FullTurn / 4)) top = std::max<Wide>(top, static_cast<Wide>(std::floor(low)) - 1);
+  if (!SweepsThrough(sector, 3 * FullTurn / 4)) bottom = std::min<Wide>(bottom, static_cast<Wide>(std::ceil(high)) + 1);
 }
 
 // Runs in both a and b.
@@ -308,8 +330,10 @@ Runs EdgeOfRow(const Runs& row, const Runs& above, const Runs& below) {
 
 // The interior of a sector, one span per run.
 void FillSector(const Sector& sector, uint8_t color) {
+  Wide top, bottom;
+  SectorReach(sector, top, bottom);
   Runs runs;
-  for (Wide dy = FirstRow(sector.Cy, sector.Ry); dy <= LastRow(sector.Cy, sector.Ry); ++dy) {
+  for (Wide dy = std::max(top, -sector.Cy); dy <= std::min(bottom, Graphics.Height - 1 - sector.Cy); ++dy) {
     SectorRow(sector, dy, runs);
     for (const Run& run : runs) Span(sector.Cx + run.Left, sector.Cx + run.Right, sector.Cy + dy, color);
   }
@@ -320,8 +344,10 @@ void FillSector(const Sector& sector, uint8_t color) {
 void OutlineSector(const Sector& sector, uint8_t color) {
   const Wide half = LineHalfWidth();
   // Edge pixels lie in the sector; those just beside the screen still widen onto it.
-  const Wide first = std::max<Wide>(-sector.Ry, -sector.Cy - half);
-  const Wide last = std::min<Wide>(sector.Ry, Graphics.Height - 1 - sector.Cy + half);
+  Wide top, bottom;
+  SectorReach(sector, top, bottom);
+  const Wide first = std::max<Wide>(top, -sector.Cy - half);
+  const Wide last = std::min<Wide>(bottom, Graphics.Height - 1 - sector.Cy + half);
   if (first > last) return;
   Runs above, row, below;
   SectorRow(sector, first - 1, above);
