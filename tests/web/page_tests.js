@@ -124,6 +124,20 @@ async function untilFolderFile(page, name, wanted) {
   }).then((result) => result.bytes);
 }
 
+// The PNG links' targets: '#' until clicked.
+function pngHrefs(page, name) {
+  return page.$$eval('#files a.png', (links, name) => links.filter((a) => a.download === name).map((a) => a.getAttribute('href')), name);
+}
+// A BMP's PNG, made only once its link is clicked (the download itself refused).
+async function clickedPng(page, name) {
+  assert.deepEqual(await pngHrefs(page, name), ['#'], name + ' was made before its link was clicked');
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' });
+  await page.$$eval('#files a.png', (links, name) => links.find((a) => a.download === name).click(), name);
+  const png = await untilFolderFile(page, name, (bytes) => bytes.subarray(1, 4).toString('latin1') === 'PNG');
+  return { png, url: (await pngHrefs(page, name))[0] };
+}
+
 // Every BMP of the folder with its PNG link beside it.
 function untilPngLinks(page) {
   return until('a PNG link beside every BMP', async () => {
@@ -252,12 +266,20 @@ const tests = {
     const sounds = await page.evaluate(() => window.sounds);
     assert.ok(sounds.length >= 2, 'no beep: ' + sounds);
     assert.deepEqual(sounds, sounds.map((_, i) => (i % 2 ? 'silence' : 'tone 550 550')));
-    // Its PNG, the browser's own encoding, holds the same pixels as ImageMagick reads from the BMP.
-    const png = await untilFolderFile(page, 'HIDDEN.png');
+    // Its PNG, made when its link is clicked by the browser's own encoder, holds the
+    // same pixels as ImageMagick reads from the BMP.
+    const { png, url } = await clickedPng(page, 'HIDDEN.png');
     fs.writeFileSync(path.join(work, 'HIDDEN.png'), png);
     fs.writeFileSync(path.join(work, 'HIDDEN.BMP'), got);
     const pixels = (file) => spawnSync('convert', [path.join(work, file), '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 24 }).stdout;
     assert.ok(pixels('HIDDEN.png').equals(pixels('HIDDEN.BMP')), 'the PNG link shows other pixels');
+    // Written again, the file's old PNG goes with its old link.
+    await hideRoad(page);
+    await until('the old PNG revoked', async () => {
+      const gone = await page.evaluate((url) => fetch(url).then(() => false, () => true), url);
+      return { ok: gone, seen: url + ' still answers' };
+    });
+    assert.deepEqual(await pngHrefs(page, 'HIDDEN.png'), ['#']);
   },
 
   // Grey PNGs through the file input: the depth maps veltor-depthmap makes, then one hidden.

@@ -92,22 +92,45 @@ const VeltorFolder = {
     anchor.textContent = name;
     return anchor;
   },
-  // The browser's own decoder and encoder; a BMP it cannot read gets no PNG.
-  async addPngLink(item, name, blob) {
+  // A BMP's PNG is made when its link is clicked, by the browser's own decoder and
+  // encoder: decoding every BMP as it comes would hold each picture several times
+  // over, at four bytes a pixel. A BMP the browser cannot read says so in its place.
+  addPngLink(item, name, blob) {
+    const anchor = document.createElement('a');
+    anchor.textContent = 'PNG';
+    anchor.className = 'png';
+    anchor.download = name.replace(/\.BMP$/i, '.png');
+    anchor.href = '#';
+    anchor.addEventListener('click', (event) => {
+      if (anchor.dataset.made) return;  // followed as any download link
+      event.preventDefault();
+      if (anchor.dataset.making) return;
+      anchor.dataset.making = 'yes';
+      this.pngOf(blob).then((png) => {
+        if (this.items.get(name) !== item) return;  // the file changed meanwhile
+        const url = URL.createObjectURL(png);
+        item.urls.push(url);  // revoked with the file's own link
+        anchor.href = url;
+        anchor.dataset.made = 'yes';
+        anchor.click();
+      }, () => anchor.replaceWith('no PNG: not a picture the browser reads'))
+        .finally(() => delete anchor.dataset.making);
+    });
+    item.element.append(' ', anchor);
+  },
+  async pngOf(blob) {
+    const bitmap = await createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    const canvas = document.createElement('canvas');
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    canvas.getContext('2d').drawImage(bitmap, 0, 0);
+    bitmap.close();
     try {
-      const bitmap = await createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
-      const canvas = document.createElement('canvas');
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      canvas.getContext('2d').drawImage(bitmap, 0, 0);
       const png = await new Promise((done) => canvas.toBlob(done, 'image/png'));
-      if (!png || this.items.get(name) !== item) return;
-      const anchor = this.link(item, name.replace(/\.BMP$/i, '.png'), png);
-      anchor.textContent = 'PNG';
-      anchor.className = 'png';
-      item.element.append(' ', anchor);
-    } catch (error) {
-      // not a picture the browser reads
+      if (!png) throw new Error('no PNG');
+      return png;
+    } finally {
+      canvas.width = canvas.height = 0;  // its pixels go now, not at some later collection
     }
   },
 
