@@ -221,7 +221,9 @@ void ByteFile::Close() {
   // On disk before it takes the name: a crash afterwards finds the old file or the new one.
   Flush();
   if (Reserved > Length && ftruncate(Fd, Length) != 0) WriteFailed(Path, std::strerror(errno));
+#ifndef __EMSCRIPTEN__
   if (fsync(Fd) != 0 && errno != EINVAL) WriteFailed(Path, std::strerror(errno));
+#endif  // the page's fsync stores its whole folder in the browser; the page stores each file it finds changed
   if (PartialSlot < 0) LinkIntoPlace();
   const int fd = Fd;
   Fd = -1;

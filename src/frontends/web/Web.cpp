@@ -32,6 +32,8 @@
 EM_JS(int, WebNextKey, (), { return VeltorPage.nextKey(); });
 EM_JS(void, WebShowPixels, (const uint32_t* pixels, int width, int height, int shownWidth, int shownHeight),
       { VeltorPage.showPixels(HEAPU8, pixels, width, height, shownWidth, shownHeight); });
+EM_JS(void, WebPlaceScreen, (int width, int shownWidth, int shownHeight),
+      { VeltorPage.placeScreen(width, shownWidth, shownHeight); });
 // The text cursor blinks on the page by itself, so a key wait never wakes for it:
 // column and row from 1, its colour as ARGB; column 0 hides it.
 EM_JS(void, WebShowCursor, (int column, int row, uint32_t argb), { VeltorPage.showCursor(column, row, argb); });
@@ -61,7 +63,7 @@ static FramePacing Pacing = {std::chrono::microseconds(16667), 9, {}, 0};
 static uint32_t Pixels[GraphicsMaxWidth * GraphicsMaxHeight];
 static bool ShownGraphics, MustRedraw = true;
 static uint64_t ShownGeneration, ShownHint = ~uint64_t{0}, ShownNotice = ~uint64_t{0};
-static int ShownAreaWidth, ShownAreaHeight;
+static int ShownWidth, ShownHeight;  // in device pixels
 static bool CursorShown = true;  // false once the program has ended
 
 // Keys typed on the page into the queue, in the order typed: a key's code, or a
@@ -112,22 +114,23 @@ static void WebPresent() {
   ShowNotice();
   const bool graphics = Graphics.Open;
   const uint64_t generation = graphics ? Graphics.Generation : TextScreen.Generation;
-  const int areaWidth = WebAreaWidth(), areaHeight = WebAreaHeight();
-  if (!MustRedraw && graphics == ShownGraphics && generation == ShownGeneration && areaWidth == ShownAreaWidth &&
-      areaHeight == ShownAreaHeight)
-    return;
-  int width = TextPixelWidth, height = TextPixelHeight;
-  if (graphics) {
-    width = Graphics.Width, height = Graphics.Height;
-    DrawGraphicsScreen(Graphics, Pixels, width, PixelOrder::Abgr);
+  const int width = graphics ? Graphics.Width : TextPixelWidth, height = graphics ? Graphics.Height : TextPixelHeight;
+  const ScreenPlace place = FitScreen(WebAreaWidth(), WebAreaHeight(), width, height);
+  const bool drawn = !MustRedraw && graphics == ShownGraphics && generation == ShownGeneration;
+  if (drawn && place.Width == ShownWidth && place.Height == ShownHeight) return;
+  if (drawn) {
+    // Only the room changed (a resize, other keys beside the screen): the pixels stand.
+    WebPlaceScreen(width, place.Width, place.Height);
   } else {
-    DrawTextScreen(TextScreen, false, Pixels, width, PixelOrder::Abgr);
+    if (graphics)
+      DrawGraphicsScreen(Graphics, Pixels, width, PixelOrder::Abgr);
+    else
+      DrawTextScreen(TextScreen, false, Pixels, width, PixelOrder::Abgr);
+    WebShowPixels(Pixels, width, height, place.Width, place.Height);
   }
-  const ScreenPlace place = FitScreen(areaWidth, areaHeight, width, height);
-  WebShowPixels(Pixels, width, height, place.Width, place.Height);
   ShowCursor();
   ShownGraphics = graphics, MustRedraw = false;
-  ShownGeneration = generation, ShownAreaWidth = areaWidth, ShownAreaHeight = areaHeight;
+  ShownGeneration = generation, ShownWidth = place.Width, ShownHeight = place.Height;
 }
 
 static bool WebWaitForKeys() {

@@ -109,8 +109,13 @@ const VeltorPage = {
       screenCanvas.height = height;
     }
     screenContext.putImageData(this.imageData, 0, 0);
+    this.placeScreen(width, shownWidth, shownHeight);
+  },
+  // The screen's size on the page, in device pixels.
+  placeScreen(width, shownWidth, shownHeight) {
     // Whole factors of CSS pixels, and of device pixels where the page is zoomed by a whole factor.
     const ratio = window.devicePixelRatio || 1;
+    this.placed = [width, shownWidth, shownHeight, ratio];
     screenCanvas.style.width = shownWidth / ratio + 'px';
     screenCanvas.style.height = shownHeight / ratio + 'px';
     this.scale = shownWidth / width / ratio;  // CSS pixels to a PC pixel
@@ -173,7 +178,6 @@ const VeltorPage = {
     this.lineSent = '';
     if (line && !text) field.focus();
     else if (document.activeElement === field) screenCanvas.focus();
-    this.measureArea();
   },
   // A tap on a key: in a line question it goes through the text field, so that the
   // field always holds the line the program has.
@@ -289,10 +293,17 @@ $('line-form').addEventListener('submit', (event) => {  // a keyboard's Go that 
   event.preventDefault();
   VeltorPage.lineEnter();
 });
-window.addEventListener('resize', () => {
+// The room for the screen changes with the page's size and with the keys under the
+// screen; the program places the screen anew at its next present.
+function roomChanged() {
   VeltorPage.measureArea();
+  const placed = VeltorPage.placed;
+  if (placed && placed[3] !== (window.devicePixelRatio || 1)) VeltorPage.placeScreen(...placed.slice(0, 3));
   if (VeltorPage.idle && $('end').hidden) VeltorPage.wake();
-});
+}
+window.addEventListener('resize', roomChanged);
+// Measured when the browser lays the page out anyway, never in the middle of a present.
+new ResizeObserver(roomChanged).observe($('controls'));
 $('restart').addEventListener('click', () => VeltorPage.restart());
 
 // The folder is ready before the program starts in it.
