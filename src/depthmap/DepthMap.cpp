@@ -69,22 +69,56 @@ int64_t ScaledHeight(int64_t width, int64_t height) {
   return std::max<int64_t>(1, (2 * DepthMapMaxWidth * height + width) / (2 * width));
 }
 
+// The first bytes of a picture, to name its kind when stb_image refuses its header.
+const char* KindOf(const uint8_t* start, size_t size) {
+  const auto begins = [&](std::string_view signature) {
+    return size >= signature.size() && std::equal(signature.begin(), signature.end(), start, [](char a, uint8_t b) {
+             return static_cast<uint8_t>(a) == b;
+           });
+  };
+  if (begins("\x89PNG\r\n\x1a\n")) return "PNG";
+  if (begins("\xff\xd8\xff")) return "JPEG";
+  if (begins("GIF8")) return "GIF";
+  if (begins("BM")) return "BMP";
+  return nullptr;
+}
+
+[[noreturn]] void RefuseSize(std::string_view name, int64_t width, int64_t height) {
+  Refuse(std::string(name) + " is " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, more than the " + std::to_string(PictureMaxPixels / 1'000'000) +
+         " megapixels veltor-depthmap takes: scale it down first, e.g. with ImageMagick: convert '" +
+         std::string(name) + "' -resize 2048x depth.png");
+}
+
+// stb_image refuses a PNG header of too many pixels itself; its size is told all the same.
+[[noreturn]] void RefuseHeader(PictureSource& source, std::string_view name) {
+  Rewind(source);
+  uint8_t start[24] = {};
+  const int got = ReadSome(&source, reinterpret_cast<char*>(start), sizeof start);
+  const char* kind = KindOf(start, static_cast<size_t>(got));
+  const auto big32 = [&](int at) {
+    return int64_t{start[at]} << 24 | int64_t{start[at + 1]} << 16 | int64_t{start[at + 2]} << 8 | start[at + 3];
+  };
+  if (kind && std::string_view(kind) == "PNG" && got == 24 && big32(16) * big32(20) > PictureMaxPixels)
+    RefuseSize(name, big32(16), big32(20));
+  if (kind)
+    Refuse(std::string(name) + " is a " + kind + " picture whose header veltor-depthmap cannot take (a kind it does "
+           "not decode, or damaged): save it again as a plain PNG, e.g. with ImageMagick: convert '" +
+           std::string(name) + "' depth.png");
+  Refuse(std::string(name) + " is not a picture veltor-depthmap reads (PNG, JPEG, BMP, GIF, TGA or PNM): "
+         "save it as a PNG first, e.g. with ImageMagick: convert '" + std::string(name) + "' depth.png");
+}
+
 // Everything that can be told from the header is checked before a pixel is decoded.
 void CheckPictureSize(PictureSource& source, std::string_view name, Decoded& picture) {
   int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_callbacks(&Callbacks, &source, &width, &height, &channels))
-    Refuse(std::string(name) + " is not a picture veltor-depthmap reads (PNG, JPEG, BMP, GIF, TGA or PNM): "
-           "save it as a PNG first, e.g. with ImageMagick: convert '" + std::string(name) + "' depth.png");
-  const int64_t pixels = static_cast<int64_t>(width) * height;
-  if (width < 1 || height < 1 || pixels > PictureMaxPixels)
-    Refuse(std::string(name) + " is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than the " + std::to_string(PictureMaxPixels / 1'000'000) +
-           " megapixels veltor-depthmap takes: scale it down first, e.g. with ImageMagick: convert '" +
-           std::string(name) + "' -resize 2048x depth.png");
+  if (!stbi_info_from_callbacks(&Callbacks, &source, &width, &height, &channels)) RefuseHeader(source, name);
+  if (width < 1 || height < 1 || static_cast<int64_t>(width) * height > PictureMaxPixels)
+    RefuseSize(name, width, height);
   const int64_t rows = ScaledHeight(width, height);
   if (rows > MaxRowCount)
-    Refuse(std::string(name) + " would make a depth map " + std::to_string(std::min(width, DepthMapMaxWidth)) + " x " +
-           std::to_string(rows) + ", more than the " + std::to_string(MaxRowCount) +
+    Refuse(std::string(name) + " would make a depth map " + std::to_string(std::min(width, DepthMapMaxWidth)) +
+           " x " + std::to_string(rows) + ", more than the " + std::to_string(MaxRowCount) +
            " rows veltor takes: crop it to a shorter picture first");
   Rewind(source);
   picture.Sixteen = stbi_is_16_bit_from_callbacks(&Callbacks, &source) != 0;
