@@ -8,6 +8,7 @@
 
 #include "depthmap/DepthMap.h"
 #include "pc/ByteFile.h"
+#include "pc/FileNames.h"
 #include "pc/RunError.h"
 
 namespace {
@@ -98,6 +99,10 @@ std::string FailureLine(const ProgramStop& stop) {
 }
 
 int Run(const Arguments& arguments) {
+  // Names are matched without regard to case, as veltor matches them: MINE.BMP may name mine.bmp.
+  if (SameFile(arguments.Picture, arguments.Output))
+    Refuse(arguments.Output + " is the picture " + arguments.Picture +
+           " itself, which writing the depth map would replace: give the depth map another name");
   // The output's name is checked before the picture is read; it takes its bytes only when whole.
   ByteFile output = ByteFile::Create(arguments.Output);
   const std::vector<uint8_t> bytes = DepthMapOfFile(arguments.Picture, arguments.Options);

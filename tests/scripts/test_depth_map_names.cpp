@@ -175,6 +175,9 @@ TEST_F(DepthMapNamesTest, NamesAndOutputsAsVeltorTreatsItsFiles) {
       {"a failure keeps the file it would have replaced",
        [&] { WriteFileBytes("KEPT.BMP", old); }, {"notes.png", "KEPT.BMP"}, 1, "is not a picture",
        [&] { EXPECT_EQ(ReadFileBytes("KEPT.BMP"), old); }},
+      {"the picture itself as the output, in other letters", [&] { WriteFileBytes("same.bmp", ReadFileBytes("PLAIN.BMP")); },
+       {"same.bmp", "SAME.BMP"}, 1, "veltor-depthmap: SAME.BMP is the picture same.bmp itself",
+       [&] { EXPECT_EQ(ReadFileBytes("same.bmp"), made); EXPECT_EQ(ModeOf("SAME.BMP"), 0u); }},
       {"one name only", [] {}, {"pic.png"}, 2, "veltor-depthmap: the name of the depth map to write is missing", [] {}},
   };
   for (const Case& c : cases) {
