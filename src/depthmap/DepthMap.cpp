@@ -17,20 +17,23 @@ struct PictureSource {
   ByteFile* File = nullptr;
   const uint8_t* Bytes = nullptr;
   size_t Size = 0, At = 0;
+  bool ReadPastEnd = false;  // the decoder asked for bytes the picture does not have
 };
 
 int ReadSome(void* user, char* data, int size) {
   auto* source = static_cast<PictureSource*>(user);
+  int count = 0;
   if (source->File) {
     const int64_t left = source->File->Size() - source->File->Position();
-    const int count = static_cast<int>(std::min<int64_t>(size, std::max<int64_t>(left, 0)));
+    count = static_cast<int>(std::min<int64_t>(size, std::max<int64_t>(left, 0)));
     source->File->Read(data, static_cast<size_t>(count));
-    return count;
+  } else {
+    count = static_cast<int>(std::min(static_cast<size_t>(size), source->Size - source->At));
+    std::copy_n(source->Bytes + source->At, count, data);
+    source->At += static_cast<size_t>(count);
   }
-  const size_t count = std::min(static_cast<size_t>(size), source->Size - source->At);
-  std::copy_n(source->Bytes + source->At, count, data);
-  source->At += count;
-  return static_cast<int>(count);
+  if (count == 0 && size > 0) source->ReadPastEnd = true;
+  return count;
 }
 
 void SkipSome(void* user, int count) {
@@ -48,6 +51,7 @@ int AtEnd(void* user) {
 }
 
 void Rewind(PictureSource& source) {
+  source.ReadPastEnd = false;
   if (source.File)
     source.File->Seek(0);
   else
@@ -112,9 +116,9 @@ const char* KindOf(const uint8_t* start, size_t size) {
 // Everything that can be told from the header is checked before a pixel is decoded.
 void CheckPictureSize(PictureSource& source, std::string_view name, Decoded& picture) {
   int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_callbacks(&Callbacks, &source, &width, &height, &channels)) RefuseHeader(source, name);
-  if (width < 1 || height < 1 || static_cast<int64_t>(width) * height > PictureMaxPixels)
-    RefuseSize(name, width, height);
+  if (!stbi_info_from_callbacks(&Callbacks, &source, &width, &height, &channels) || width < 1 || height < 1)
+    RefuseHeader(source, name);
+  if (static_cast<int64_t>(width) * height > PictureMaxPixels) RefuseSize(name, width, height);
   const int64_t rows = ScaledHeight(width, height);
   if (rows > MaxRowCount)
     Refuse(std::string(name) + " would make a depth map " + std::to_string(std::min(width, DepthMapMaxWidth)) +
@@ -133,8 +137,10 @@ void Decode(PictureSource& source, std::string_view name, Decoded& picture) {
   else
     picture.Pixels = stbi_load_from_callbacks(&Callbacks, &source, &picture.Width, &picture.Height,
                                               &picture.Channels, 0);
-  if (!picture.Pixels)
-    Refuse(std::string(name) + " could not be decoded (" + stbi_failure_reason() +
+  // stb_image fills some pictures that end too early with whatever memory held: those are refused too.
+  if (!picture.Pixels || source.ReadPastEnd)
+    Refuse(std::string(name) + " could not be decoded (" +
+           (picture.Pixels ? "the file ends before its last pixel" : stbi_failure_reason()) +
            "): it may be damaged or cut short; open it in an image editor and save it again as a PNG");
 }
 
