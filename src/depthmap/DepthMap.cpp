@@ -1,6 +1,7 @@
 #include "depthmap/DepthMap.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -103,7 +104,8 @@ const char* KindOf(const uint8_t* start, size_t size) {
   const auto big32 = [&](int at) {
     return int64_t{start[at]} << 24 | int64_t{start[at + 1]} << 16 | int64_t{start[at + 2]} << 8 | start[at + 3];
   };
-  if (kind && std::string_view(kind) == "PNG" && got == 24 && big32(16) * big32(20) > PictureMaxPixels)
+  // Each side below 2^32, so the product cannot overflow 64 bits.
+  if (kind && std::string_view(kind) == "PNG" && got == 24 && big32(16) > 0 && big32(20) > PictureMaxPixels / big32(16))
     RefuseSize(name, big32(16), big32(20));
   if (kind)
     Refuse(std::string(name) + " is a " + kind + " picture whose header veltor-depthmap cannot take (a kind it does "
@@ -113,8 +115,66 @@ const char* KindOf(const uint8_t* start, size_t size) {
          "save it as a PNG first, e.g. with ImageMagick: convert '" + std::string(name) + "' depth.png");
 }
 
+// stb_image takes a JPEG's Huffman table of more than 256 codes and writes past its
+// tables. Every place its marker reader could take for a table is checked first:
+// each FF C4 wherever it stands, its tables walked as stb_image walks them.
+bool HuffmanTablesSound(PictureSource& source) {
+  Rewind(source);
+  std::vector<uint8_t> bytes;
+  char chunk[65536];
+  for (int got; (got = ReadSome(&source, chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+  const auto at = [&](size_t i) { return i < bytes.size() ? bytes[i] : 0; };
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] != 0xFF || bytes[i + 1] != 0xC4) continue;
+    int64_t left = (at(i + 2) << 8 | at(i + 3)) - 2;
+    for (size_t table = i + 4; left > 0 && table < bytes.size();) {
+      int codes = 0;
+      for (size_t k = 1; k <= 16; ++k) codes += at(table + k);
+      if (codes > 256) return false;
+      table += 17 + static_cast<size_t>(codes);
+      left -= 17 + codes;
+    }
+  }
+  return true;
+}
+
+// stb_image reads a PNM's width, height and maximum into an int without a bound;
+// each may have nine digits at most here. Its own way over blanks and comments.
+bool PnmNumbersSound(PictureSource& source) {
+  Rewind(source);
+  char c = 0;
+  const auto next = [&] { return ReadSome(&source, &c, 1) == 1; };
+  if (!next() || !next()) return true;  // "P5" or "P6"
+  bool more = next();
+  for (int number = 0; number < 3 && more; ++number) {
+    while (more && (std::isspace(static_cast<unsigned char>(c)) || c == '#')) {
+      while (more && std::isspace(static_cast<unsigned char>(c))) more = next();
+      if (c == '#')
+        while (more && c != '\r' && c != '\n') more = next();
+    }
+    int digits = 0;
+    while (more && c >= '0' && c <= '9') ++digits, more = next();
+    if (digits > 9) return false;
+  }
+  return true;
+}
+
 // Everything that can be told from the header is checked before a pixel is decoded.
 void CheckPictureSize(PictureSource& source, std::string_view name, Decoded& picture) {
+  // Its header read already takes the tables in. stb_image takes FF, any number of
+  // FF more, then D8, for the start of a JPEG.
+  char first = 0;
+  const bool jpeg = ReadSome(&source, &first, 1) == 1 && static_cast<uint8_t>(first) == 0xFF;
+  if (jpeg && !HuffmanTablesSound(source))
+    Refuse(std::string(name) + " is a JPEG whose Huffman tables are damaged (more codes than a table holds): "
+           "open it in an image editor and save it again as a PNG");
+  Rewind(source);
+  char start[2] = {};
+  const bool pnm = ReadSome(&source, start, 2) == 2 && start[0] == 'P' && (start[1] == '5' || start[1] == '6');
+  if (pnm && !PnmNumbersSound(source))
+    Refuse(std::string(name) + " is a PNM picture whose header gives a size or maximum of ten digits or more: "
+           "it is damaged; save it again as a PNG");
+  Rewind(source);
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_callbacks(&Callbacks, &source, &width, &height, &channels) || width < 1 || height < 1)
     RefuseHeader(source, name);
@@ -138,6 +198,9 @@ void Decode(PictureSource& source, std::string_view name, Decoded& picture) {
     picture.Pixels = stbi_load_from_callbacks(&Callbacks, &source, &picture.Width, &picture.Height,
                                               &picture.Channels, 0);
   // stb_image fills some pictures that end too early with whatever memory held: those are refused too.
+  if (!picture.Pixels && std::string_view(stbi_failure_reason()) == "outofmem")
+    Refuse(std::string(name) + " needs more memory to decode than veltor-depthmap allows (" +
+           std::to_string(DecoderBudget >> 20) + " MiB): it is damaged, or too large; scale it down first");
   if (!picture.Pixels || source.ReadPastEnd)
     Refuse(std::string(name) + " could not be decoded (" +
            (picture.Pixels ? "the file ends before its last pixel" : stbi_failure_reason()) +

@@ -3,10 +3,25 @@
 // code (PictureDecoder.cpp), for emscripten as for the native build. Pictures come
 // through callbacks only: no stdio, and no formats beyond PNG, JPEG, BMP, GIF, TGA
 // and PNM.
+//
+// Its memory comes from a budget: a small file that claims a huge chunk or inflates
+// without end (a memory bomb) makes it fail with "outofmem" instead of taking
+// whatever the machine has.
 #pragma once
+#include <cstddef>
+
+constexpr size_t DecoderBudget = size_t{1} << 30;  // 1 GiB held at once
+
+void* DecoderMalloc(size_t size);
+void* DecoderRealloc(void* block, size_t size);
+void DecoderFree(void* block);
+
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
 #define STBI_NO_PSD
 #define STBI_NO_PIC
+#define STBI_MALLOC(size) DecoderMalloc(size)
+#define STBI_REALLOC(block, size) DecoderRealloc(block, size)
+#define STBI_FREE(block) DecoderFree(block)
 #include <stb_image.h>

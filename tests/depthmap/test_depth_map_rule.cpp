@@ -65,6 +65,17 @@ TEST(DepthMapRule, RefusedFromTheHeaderBeforeAnyPixel) {
       {"P5\n2100 47000\n255\n", "would make a depth map 2048 x 45836"},
       {"", "PIC.PPM is not a picture veltor-depthmap reads"},
       {"GIF89a", "PIC.PPM is a GIF picture whose header veltor-depthmap cannot take"},
+      // A Huffman table of 16 x 19 codes: stb_image would write its values past the 256 it holds.
+      {std::string("\xff\xd8\xff\xc4\x01\x41\x00", 7) + std::string(16, '\x13') + std::string(304, '\x01'),
+       "PIC.PPM is a JPEG whose Huffman tables are damaged"},
+      {std::string("\xff\xff\xd8\xff\xc4\x01\x41\x10", 8) + std::string(16, '\x13') + std::string(304, '\x01'),
+       "PIC.PPM is a JPEG whose Huffman tables are damaged"},
+      // stb_image would read this width into an int past its range.
+      {"P5\n# a comment\n 2147483648 1\n255\n", "PIC.PPM is a PNM picture whose header gives a size or maximum of ten digits"},
+      // A chunk that claims 2 GiB in a file of a few bytes: a memory bomb.
+      {std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x25\0\0\0\x09\x08\0\0\0\0\0\0\0\0"
+                   "\x7f\xff\xff\xf0IDATxyz", 44),
+       "PIC.PPM needs more memory to decode than veltor-depthmap allows (1024 MiB)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Header);
