@@ -93,9 +93,11 @@ std::string FailureLine(const ProgramStop& stop) {
   const size_t colon = detail.find(": ");
   if (detail.rfind("Runtime error ", 0) == 0 && colon != std::string::npos) detail = detail.substr(colon + 2);
   if (stop.Code == ErrorFileNotFound) return detail + "; give the name of a picture file";
-  if (stop.Code == ErrorDiskWrite)
-    return detail + "; no depth map was written: name another file, or make this one or its folder writable";
-  return detail;
+  if (stop.Code != ErrorDiskWrite) return detail;
+  if (detail.ends_with("is a folder")) return detail + "; no depth map was written: give the name of a file to write";
+  if (detail.find("read-only") != std::string::npos)
+    return detail + "; no depth map was written and nothing was changed: name another file, or make it writable first";
+  return detail + "; no depth map was written, and a file of that name was left as it was";
 }
 
 int Run(const Arguments& arguments) {

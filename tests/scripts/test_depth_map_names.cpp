@@ -134,11 +134,11 @@ TEST_F(DepthMapNamesTest, NamesAndOutputsAsVeltorTreatsItsFiles) {
     std::function<void()> Check;
   } cases[] = {
       {"an existing folder as the output", [] { mkdir("OUT.BMP", 0755); }, {"pic.png", "OUT.BMP"}, 1,
-       "veltor-depthmap: OUT.BMP: is a folder; no depth map was written",
+       "veltor-depthmap: OUT.BMP: is a folder; no depth map was written: give the name of a file to write\n",
        [] { EXPECT_TRUE(S_ISDIR(ModeOf("OUT.BMP"))); EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"OUT.BMP", "PLAIN.BMP", "pic.png"})); }},
       {"a read-only output",
        [&] { WriteFileBytes("RO.BMP", old); chmod("RO.BMP", 0444); }, {"pic.png", "RO.BMP"}, 1,
-       "veltor-depthmap: RO.BMP: the file is read-only; no depth map was written",
+       "veltor-depthmap: RO.BMP: the file is read-only; no depth map was written and nothing was changed",
        [&] { EXPECT_EQ(ReadFileBytes("RO.BMP"), old); EXPECT_EQ(ModeOf("RO.BMP") & 07777, 0444u); }},
       {"a link to a file, written through",
        [&] { mkdir("maps", 0755); WriteFileBytes("maps/REAL.BMP", old); chmod("maps/REAL.BMP", 0640);

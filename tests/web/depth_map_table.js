@@ -196,6 +196,10 @@ function table() {
   p = picture(200, 60, (x, y) => x < 95 ? [((x * 5) % 256) * 257, (120 + y) * 257, 80 * 257, 65535] : x < 105 ? [65535, 65535, 65535, 65535]
     : inferno(shape(95, 60)(x - 105, y)));
   add('composite.png', 'COMPOSIT.BMP', p, png(p, 2, 8), { colour: true });
+  // A kind neither decodes: both refuse it alike, naming a command that converts it.
+  const webp = Buffer.concat([Buffer.from('RIFF'), Buffer.from([30, 0, 0, 0]), Buffer.from('WEBPVP8L'), Buffer.alloc(18)]);
+  add('picture.webp', 'PICTURE.BMP', null, webp, { refused: ' is not a picture veltor-depthmap reads (PNG, JPEG, BMP, GIF, ' +
+    'TGA or PNM): save it as a PNG first, e.g. with ImageMagick: convert ' });
   for (const c of cases) fs.writeFileSync(path.join(work, c.file), c.bytes);
   fs.mkdirSync(path.join(work, 'program'));
   return cases;
@@ -265,6 +269,15 @@ async function main() {
     await page.waitForFunction(() => document.body.dataset.ready === 'yes', { timeout: WaitMs });
     for (const c of cases) {
       const program = runProgram(c, false), onPage = await addOnPage(page, c);
+      if (c.refused) {
+        assert.equal(program.status, 1, c.file + ': exit ' + program.status);
+        assert.equal(program.bytes, null, c.file + ': a file was written');
+        assert.equal(program.errors.split(': ')[0], 'veltor-depthmap');
+        assert.ok(program.errors.includes(path.join(work, c.file) + c.refused), program.errors);
+        assert.ok(onPage.notice && onPage.notice.startsWith(c.file + c.refused), c.file + ' on the page: ' + onPage.notice);
+        console.log(`${c.file}: refused by both`);
+        continue;
+      }
       if (c.colour) {
         assert.equal(program.status, 1, c.file + ': exit ' + program.status);
         assert.equal(program.bytes, null, c.file + ': a file was written');

@@ -1,4 +1,4 @@
-// The depth-map script on the kinds of picture people bring from other programs:
+// veltor-depthmap on the kinds of picture people bring from other programs:
 // the heights veltor reads must be the pictures' grey range stretched onto 0..N (or,
 // with --full, the grey levels themselves), and H must build on them.
 #include <gtest/gtest.h>
@@ -91,9 +91,9 @@ const std::string Script = VELTOR_DEPTHMAP;
 
 }  // namespace
 
-class DepthMapScriptTest : public WorkFolderTest {};
+class DepthMapProgramTest : public WorkFolderTest {};
 
-TEST_F(DepthMapScriptTest, FullKeepsTheGreyLevelsOfEveryKindOfPicture) {
+TEST_F(DepthMapProgramTest, FullKeepsTheGreyLevelsOfEveryKindOfPicture) {
   // Every level 0..255 over a picture 78 wide (rows padded) whose rows differ (a flip shows).
   const Grey ramp = [](int x, int y) { return 3 * x + y; };
   const Grey wideRamp = [](int x, int) { return x * 255 / 2999; };
@@ -164,7 +164,7 @@ TEST_F(DepthMapScriptTest, FullKeepsTheGreyLevelsOfEveryKindOfPicture) {
   }
 }
 
-TEST_F(DepthMapScriptTest, HeightsStretchTheGreyRangeOntoZeroToN) {
+TEST_F(DepthMapProgramTest, HeightsStretchTheGreyRangeOntoZeroToN) {
   // Rows of a few pixels, the second row the first reversed (a flip shows); the expected
   // heights are N (g - lo) / (hi - lo) rounded, halves up, g the grey at 16 bits.
   struct Pixel { int R, G, B; };  // stored values, 0..255 or 0..65535
@@ -224,7 +224,7 @@ TEST_F(DepthMapScriptTest, HeightsStretchTheGreyRangeOntoZeroToN) {
   }
 }
 
-TEST_F(DepthMapScriptTest, RefusesWhatItCannotRead) {
+TEST_F(DepthMapProgramTest, RefusesWhatItCannotRead) {
   WriteFileBytes("NOTES.PNG", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
   EXPECT_FALSE(Shell(Script + " NOTES.PNG DEPTH.BMP"));
   EXPECT_FALSE(Shell(Script + " MISSING.PNG DEPTH.BMP"));
