@@ -4,16 +4,18 @@
 //          the same files and keys, beeps and all (the ratio a user meets); and
 //          again with the beeps' waits left out on both sides, the page's sleep
 //          answered at once and the native program run on the scripted device
-//          (bench-native-hide), which records its waits instead of waiting
-//          (target: the page within 1.5 times the native program).
+//          (bench-native-hide), which records its waits instead of waiting, and
+//          on both the keys waiting all at once (target: the page within 1.5
+//          times the native program).
 //   memory the renderer's peak resident memory through an H of 2048 x 16384,
 //          from Enter until the folder has its links and is stored, in a browser
 //          of its own (target: under 300 MiB), beside the native program's peak
 //          for the same H.
 //   load   navigation to the first screen standing (target: under 1 s), the
 //          first load and the median of reloads.
-//   present  one 640 x 480 graphics screen presented, from the page's wake to
-//          the program waiting again (target: under 2 ms), median of many.
+//   present  one 640 x 480 graphics screen presented anew after a palette key at
+//          the beep, from the key to the program waiting again, the beep's wait
+//          left out (target: under 2 ms), median of many.
 //   size   veltor.wasm and veltor.js together (target: under 1 MiB).
 //   idle   the page's main-thread busy time while the menu waits for a key, as
 //          a share of the time waited (target: about 0 %).
@@ -57,12 +59,21 @@ function nativeHideWithoutBeeps(folder, runs, depthName) {
   return { ms: lines.slice(0, runs), peakKiB: lines[runs] };
 }
 
-// The page's sleeps (the beeps' waits) answered at its next turn, or as before.
+// The page's sleeps (the beeps' waits) answered at once, as the scripted device
+// answers the native program's, or as before.
 async function pageBeeps(page, wait) {
   await page.evaluate((wait) => {
     if (!window.benchSleep) window.benchSleep = VeltorPage.sleep;
-    VeltorPage.sleep = wait ? window.benchSleep : (milliseconds, wake) => VeltorPage.yieldNow(wake);
+    VeltorPage.sleep = wait ? window.benchSleep : (milliseconds, wake) => wake();
   }, wait);
+}
+
+// Keys all at once, as the native program finds them waiting on its input: each a
+// keydown on the screen, which the page takes as typed.
+function typeAtOnce(page, ...typed) {
+  return page.evaluate((typed) => {
+    for (const key of typed) document.getElementById('screen').dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+  }, typed);
 }
 
 // The page's own clock: each key wait and each tone, and when Enter was pressed.
@@ -86,7 +97,7 @@ async function pageHide(page) {
   await keys(page, 'h');
   await page.waitForFunction(() => VeltorPage.idle && document.getElementById('hint').textContent !== '');
   await page.evaluate(() => { window.benchWaits.length = 0; window.benchTones = 0; });
-  await keys(page, '6', 'Enter', 'x');
+  await typeAtOnce(page, '6', 'Enter', 'x');
   const result = await page.waitForFunction(() => {
     const back = window.benchWaits.find((w) => w.text && w.at > window.benchEnter);
     return back && VeltorPage.idle && { ms: back.at - window.benchEnter, tones: window.benchTones };
@@ -94,17 +105,16 @@ async function pageHide(page) {
   return result.jsonValue();
 }
 
+// A palette key at the beep: a new palette, so the whole screen presented anew.
 async function presents(page) {
   await keys(page, 'd', 'i', '2', 'Enter');
   await page.waitForFunction(() => document.getElementById('screen').width === 640 && VeltorPage.idle);
   await keys(page, 'o');
   await page.waitForFunction(() => VeltorPage.idle);
-  return page.evaluate(async (count) => {
-    const area = document.getElementById('screen-area');
+  await pageBeeps(page, false);
+  const times = await page.evaluate(async (count) => {
     const times = [];
     for (let i = 0; i < count; ++i) {
-      area.style.width = i % 2 ? '' : 'calc(100% - 1px)';  // another place: a whole present
-      VeltorPage.measureArea();  // as a resize does
       const waited = new Promise((done) => {
         const wait = VeltorPage.waitForKey;
         VeltorPage.waitForKey = function (wake) {
@@ -114,11 +124,13 @@ async function presents(page) {
         };
       });
       const start = performance.now();
-      VeltorPage.wake();
+      document.getElementById('screen').dispatchEvent(new KeyboardEvent('keydown', { key: String(1 + (i % 8)), bubbles: true }));
       times.push((await waited) - start);
     }
     return times;
   }, Presents);
+  await pageBeeps(page, true);
+  return times;
 }
 
 // The depth map added to the page's folder and made its input.

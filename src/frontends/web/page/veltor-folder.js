@@ -69,7 +69,10 @@ const VeltorFolder = {
         this.items.delete(name);
         continue;
       }
-      const bytes = Module.FS.readFile(FolderPath + '/' + name);
+      // The link's copy made straight from the file's own bytes: a copy read out first
+      // would stand beside it until some later collection.
+      const node = Module.FS.lookupPath(FolderPath + '/' + name).node;
+      const bytes = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
       const blob = new Blob([bytes], { type: 'application/octet-stream' });
       const item = { state, element: document.createElement('li'), urls: [] };
       const size = document.createElement('span');
