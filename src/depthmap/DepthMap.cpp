@@ -225,6 +225,10 @@ bool GreyRow(const Decoded& picture, int y, std::vector<uint32_t>& grey) {
   const bool hasColour = picture.Channels >= 3;
   bool allGrey = true;
   const size_t first = static_cast<size_t>(y) * static_cast<size_t>(picture.Width);
+  if (picture.Channels == 1) {  // grey already, and the brightness of grey is the grey itself
+    for (int x = 0; x < picture.Width; ++x) grey[static_cast<size_t>(x)] = Sample(picture, first + static_cast<size_t>(x), 0);
+    return true;
+  }
   for (int x = 0; x < picture.Width; ++x) {
     const size_t i = first + static_cast<size_t>(x);
     uint32_t r = Sample(picture, i, 0), g = r, b = r;

@@ -20,6 +20,7 @@ constexpr size_t DosNameLength = 12;
 void PrintUsage(std::FILE* to) {
   std::fputs(
       "usage: veltor-depthmap [--depth N | --full] [--colour] [--] PICTURE DEPTHMAP.BMP\n"
+      "       veltor-depthmap --help | --version\n"
       "  writes an 8-bit BMP depth map: the picture's darkest grey becomes height 0 (far),\n"
       "  its brightest height N (near), 40 unless --depth N (1..255) says otherwise;\n"
       "  --full takes the grey levels 0..255 themselves as heights;\n"
@@ -78,13 +79,14 @@ Arguments ParseArguments(int argc, char** argv) {
   return arguments;
 }
 
-bool WantsHelp(int argc, char** argv) {
+// --help or --version before any --: what it answers, or "" when neither is asked.
+std::string_view Asked(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--") return false;
-    if (argument == "-h" || argument == "--help") return true;
+    if (argument == "--") break;
+    if (argument == "-h" || argument == "--help" || argument == "--version") return argument;
   }
-  return false;
+  return "";
 }
 
 // A run-time error's detail ("NAME: what") without its number, and what to do about it.
@@ -126,7 +128,12 @@ int Run(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) {
+  const std::string_view asked = Asked(argc, argv);
+  if (asked == "--version") {
+    std::printf("veltor-depthmap %s\n", VELTOR_VERSION);
+    return 0;
+  }
+  if (!asked.empty()) {
     PrintUsage(stdout);
     return 0;
   }
