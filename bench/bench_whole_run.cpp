@@ -12,6 +12,8 @@
 // BM_WholeRun/3: H of a 256 x 256 depth map in mode 2 against the floor's run on
 //   it (start-up must cost little: target at most 2.5).
 // BM_WholeRun/4: a bare Q against the same floor (target: under 3 ms of CPU).
+// BM_WholeRun/5 and /6: the same two against the floor without its fsync, whose
+//   cost in CPU is most of a small floor's: the bare reading and writing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -128,6 +130,9 @@ static Command Hide(const char* depth, int mode) {
 }
 
 static Command Floor(const char* depth) { return {{VELTOR_FLOOR, depth, "PT1.BMP", "FLOOR.BMP"}, ""}; }
+static Command UnsyncedFloor(const char* depth) {
+  return {{VELTOR_FLOOR, "--unsynced", depth, "PT1.BMP", "FLOOR.BMP"}, ""};
+}
 
 struct Comparison {
   const char* Label;
@@ -140,7 +145,9 @@ static Comparison ComparisonAt(int index) {
     case 1: return {"H mode 6 / floor, 2048 x 16384", Hide("TALL.BMP", 6), Floor("TALL.BMP")};
     case 2: return {"H mode 0 / floor, 2048 x 16384", Hide("TALL.BMP", 0), Floor("TALL.BMP")};
     case 3: return {"H mode 2 / floor, 256 x 256", Hide("SMALL.BMP", 2), Floor("SMALL.BMP")};
-    default: return {"bare Q / floor, 256 x 256", {{VELTOR_BINARY}, "q"}, Floor("SMALL.BMP")};
+    case 4: return {"bare Q / floor, 256 x 256", {{VELTOR_BINARY}, "q"}, Floor("SMALL.BMP")};
+    case 5: return {"H mode 2 / unsynced floor, 256 x 256", Hide("SMALL.BMP", 2), UnsyncedFloor("SMALL.BMP")};
+    default: return {"bare Q / unsynced floor, 256 x 256", {{VELTOR_BINARY}, "q"}, UnsyncedFloor("SMALL.BMP")};
   }
 }
 
@@ -179,6 +186,6 @@ static void BM_WholeRun(benchmark::State& state) {
   state.SetLabel(comparison.Label);
 }
 BENCHMARK(BM_WholeRun)->Arg(0)->Arg(1)->Arg(2)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeRun)->Arg(3)->Arg(4)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)->DenseRange(3, 6)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -4,16 +4,17 @@
 // engine) and the pattern once, in large blocks, and writes headers, a palette
 // and a row of the depth map's width for each of its rows, in large blocks, on
 // the disk before it is closed, as the program keeps every file it writes.
-//   bench-floor DEPTH.BMP PATTERN.BMP OUTPUT.BMP
+// With --unsynced it leaves the disk out: the bare reading and writing.
+//   bench-floor [--unsynced] DEPTH.BMP PATTERN.BMP OUTPUT.BMP
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <vector>
+#include <cstring>
 
 constexpr int HeadersSize = 54;
 constexpr int PaletteSize = 1024;
-constexpr size_t BlockSize = 1 << 20;
+constexpr size_t BlockSize = 1 << 16;  // as the program's own file buffer: larger only adds page faults
 
 static int32_t Field(const uint8_t* bytes, int at) {
   return static_cast<int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
@@ -21,20 +22,22 @@ static int32_t Field(const uint8_t* bytes, int at) {
 }
 
 // The file's headers into headers, and all of it read once.
-static bool ReadWhole(const char* name, uint8_t* headers, std::vector<uint8_t>& block) {
+static bool ReadWhole(const char* name, uint8_t* headers, uint8_t* block) {
   const int file = open(name, O_RDONLY);
   if (file < 0) return false;
-  ssize_t got = read(file, block.data(), block.size());
+  ssize_t got = read(file, block, BlockSize);
   if (got < HeadersSize) return false;
   for (int i = 0; i < HeadersSize; ++i) headers[i] = block[i];
-  while (got > 0) got = read(file, block.data(), block.size());
+  while (got > 0) got = read(file, block, BlockSize);
   close(file);
   return got == 0;
 }
 
 int main(int argc, char** argv) {
+  const bool synced = !(argc > 1 && std::strcmp(argv[1], "--unsynced") == 0);
+  if (!synced) --argc, ++argv;
   if (argc != 4) return 2;
-  std::vector<uint8_t> block(BlockSize);
+  static uint8_t block[BlockSize];
   uint8_t depth[HeadersSize], pattern[HeadersSize];
   if (!ReadWhole(argv[1], depth, block) || !ReadWhole(argv[1], depth, block) || !ReadWhole(argv[2], pattern, block))
     return 1;
@@ -45,8 +48,9 @@ int main(int argc, char** argv) {
   int64_t left = HeadersSize + PaletteSize + rows;
   while (left > 0) {
     const size_t count = left < static_cast<int64_t>(BlockSize) ? static_cast<size_t>(left) : BlockSize;
-    if (write(output, block.data(), count) != static_cast<ssize_t>(count)) return 1;
+    if (write(output, block, count) != static_cast<ssize_t>(count)) return 1;
     left -= static_cast<int64_t>(count);
   }
-  return fsync(output) == 0 && close(output) == 0 ? 0 : 1;
+  if (synced && fsync(output) != 0) return 1;
+  return close(output) == 0 ? 0 : 1;
 }
