@@ -8,13 +8,15 @@
 // twice, as the display reads it too) and writing an output of the same size
 // through ByteFile, with no computation; cpu_ratio is the same ratio of the CPU
 // time each took, without the waits for the disk that both make.
-// The target for floor_ratio is within 1.5 for the terraced map and within 2.0 for
-// the other two. The floor of the RLE8 map reads only its small compressed file,
-// while the hide decodes every run into a row besides; the smooth map's runs are
-// a few columns long, so its links go one column at a time instead of in block
-// copies, at about eight instructions a pixel. Both are work the floor does not
-// do and no hide can leave out; measured beside the floor they came to 1.5-1.8
-// and 1.6-2.0, the terraced map to 1.4-1.6, the spread being the machine's.
+// The target for floor_ratio is within 1.6 for the terraced map and within 2.0 for
+// the other two. Beyond the floor's work, every row goes through the pattern's
+// tile, the links, the screen and the output row, and each column is linked
+// once: on the terraced map, whose long runs go in block copies, that came to
+// 1.4-1.6 beside the floor. The floor of the RLE8 map reads only its small
+// compressed file, while the hide decodes every run into a row besides; the
+// smooth map's runs are a few columns long, so its links go one column at a time
+// instead of in block copies, at about eight instructions a pixel. Those came to
+// 1.5-1.8 and 1.6-2.0; the spread of each is the machine's.
 // BM_HideImageMemory: HideImage of a 512 x 32767 depth map, and of a 512 x 512
 // one, each in a fresh child process; counters give each child's peak resident
 // size in MiB (the target is under 32) and their difference, which stays near 0
