@@ -527,6 +527,12 @@ Object.assign(tests, {
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: WaitMs });
     const first = workerVersion(copy);
     assert.deepEqual(await keptCaches(page), ['veltor-' + first]);
+    // Every file of the site is kept, but the worker itself.
+    const siteFiles = fs.readdirSync(copy, { recursive: true }).filter((name) => fs.statSync(path.join(copy, name)).isFile() &&
+      name !== 'veltor-worker.js').sort();
+    const kept = await page.evaluate(async (name) => (await (await caches.open(name)).keys())
+      .map((request) => new URL(request.url).pathname.slice(1)).sort(), 'veltor-' + first);
+    assert.deepEqual(kept, siteFiles);
     await page.setOfflineMode(true);
     stopServing(server);
     await page.reload({ waitUntil: 'load' });
