@@ -299,49 +299,51 @@ void SectorReach(const Sector& sector, Wide& top, Wide& bottom) {
   if (!SweepsThrough(sector, 3 * FullTurn / 4)) bottom = std::min<Wide>(bottom, static_cast<Wide>(std::ceil(high)) + 1);
 }
 
-// Runs in both a and b.
-Runs Overlap(const Runs& a, const Runs& b) {
-  Runs both;
+// The runs in both a and b, into both.
+void Overlap(const Runs& a, const Runs& b, Runs& both) {
+  both.clear();
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     AddRun(both, std::max(a[i].Left, b[j].Left), std::min(a[i].Right, b[j].Right));
     if (a[i].Right < b[j].Right) ++i; else ++j;
   }
-  return both;
 }
 
-// The edge pixels of a row: inside, with a neighbour left, right, above or below outside.
-Runs EdgeOfRow(const Runs& row, const Runs& above, const Runs& below) {
-  Runs shrunk;
-  for (const Run& run : row) AddRun(shrunk, run.Left + 1, run.Right - 1);
-  const Runs interior = Overlap(Overlap(shrunk, above), below);
-  Runs edge;
+// Room for the runs of three rows and the edge between them, kept from one row to the next.
+struct SectorRows {
+  Runs Above, Row, Below;
+  Runs Shrunk, Beside, Interior, Edge;
+};
+
+// The edge pixels of the middle row into rows.Edge: inside, with a neighbour left,
+// right, above or below outside.
+void EdgeOfRow(SectorRows& rows) {
+  rows.Shrunk.clear();
+  for (const Run& run : rows.Row) AddRun(rows.Shrunk, run.Left + 1, run.Right - 1);
+  Overlap(rows.Shrunk, rows.Above, rows.Beside);
+  Overlap(rows.Beside, rows.Below, rows.Interior);
+  rows.Edge.clear();
   size_t j = 0;
-  for (const Run& run : row) {
+  for (const Run& run : rows.Row) {
     Wide from = run.Left;
-    for (; j < interior.size() && interior[j].Right <= run.Right; ++j) {
-      AddRun(edge, from, interior[j].Left - 1);
-      from = interior[j].Right + 1;
+    for (; j < rows.Interior.size() && rows.Interior[j].Right <= run.Right; ++j) {
+      AddRun(rows.Edge, from, rows.Interior[j].Left - 1);
+      from = rows.Interior[j].Right + 1;
     }
-    AddRun(edge, from, run.Right);
-  }
-  return edge;
-}
-
-// The interior of a sector, one span per run.
-void FillSector(const Sector& sector, uint8_t color) {
-  Wide top, bottom;
-  SectorReach(sector, top, bottom);
-  Runs runs;
-  for (Wide dy = std::max(top, -sector.Cy); dy <= std::min(bottom, Graphics.Height - 1 - sector.Cy); ++dy) {
-    SectorRow(sector, dy, runs);
-    for (const Run& run : runs) Span(sector.Cx + run.Left, sector.Cx + run.Right, sector.Cy + dy, color);
+    AddRun(rows.Edge, from, run.Right);
   }
 }
 
-// The edge of a sector in the drawing colour; a thick line widens each edge pixel
-// to the 3 x 3 block around it, so the line runs along the edge's middle.
-void OutlineSector(const Sector& sector, uint8_t color) {
+void FillRow(const Sector& sector, Wide dy, const Runs& runs, uint8_t color) {
+  for (const Run& run : runs) Span(sector.Cx + run.Left, sector.Cx + run.Right, sector.Cy + dy, color);
+}
+
+// The sector filled, one span per run, and its edge in the drawing colour; a thick
+// line widens each edge pixel to the 3 x 3 block around it, so the line runs
+// along the edge's middle. One pass over the rows: each row is filled before the
+// edge of the row above it is drawn, as that edge may reach over it, so the
+// outline lies over the whole fill as if drawn after it.
+void DrawSector(const Sector& sector, uint8_t fillColor, uint8_t drawColor) {
   const Wide half = LineHalfWidth();
   // Edge pixels lie in the sector; those just beside the screen still widen onto it.
   Wide top, bottom;
@@ -349,16 +351,19 @@ void OutlineSector(const Sector& sector, uint8_t color) {
   const Wide first = std::max<Wide>(top, -sector.Cy - half);
   const Wide last = std::min<Wide>(bottom, Graphics.Height - 1 - sector.Cy + half);
   if (first > last) return;
-  Runs above, row, below;
-  SectorRow(sector, first - 1, above);
-  SectorRow(sector, first, row);
+  SectorRows rows;
+  SectorRow(sector, first - 1, rows.Above);
+  SectorRow(sector, first, rows.Row);
+  FillRow(sector, first, rows.Row, fillColor);
   for (Wide dy = first; dy <= last; ++dy) {
-    SectorRow(sector, dy + 1, below);
+    SectorRow(sector, dy + 1, rows.Below);
+    if (dy + 1 <= last) FillRow(sector, dy + 1, rows.Below, fillColor);
+    EdgeOfRow(rows);
     const Wide y = sector.Cy + dy;
-    for (const Run& run : EdgeOfRow(row, above, below))
-      Box(sector.Cx + run.Left - half, y - half, sector.Cx + run.Right + half, y + half, color);
-    std::swap(above, row);
-    std::swap(row, below);
+    for (const Run& run : rows.Edge)
+      Box(sector.Cx + run.Left - half, y - half, sector.Cx + run.Right + half, y + half, drawColor);
+    std::swap(rows.Above, rows.Row);
+    std::swap(rows.Row, rows.Below);
   }
 }
 
@@ -430,6 +435,5 @@ void GkPieSlice(int x, int y, int startAngle, int endAngle, int radius) {
   if (sweep == 0 && endAngle != startAngle) sweep = FullTurn;
   const Sector sector = {x, y, radius, VerticalRadius(radius), static_cast<int>(start), static_cast<int>(sweep),
                          RayAt(static_cast<int>(start)), RayAt(static_cast<int>((start + sweep) % FullTurn))};
-  FillSector(sector, Graphics.FillColor);
-  OutlineSector(sector, Graphics.DrawColor);
+  DrawSector(sector, Graphics.FillColor, Graphics.DrawColor);
 }
