@@ -39,7 +39,9 @@ static void PromptName(const char* mask, const char* label, const char* question
   TsWrite(label), TsWrite(field), TsWriteLn();
   TsWrite(question);
   std::string answer = ReadLine(NameLength);
-  SetText(field, answer.empty() ? fallback : answer.c_str());
+  if (answer.empty()) answer = fallback;
+  PcCheckName(answer);  // a name refused leaves the setting as it was
+  SetText(field, answer.c_str());
 }
 
 void PromptInputName() {

@@ -82,6 +82,7 @@ void PcInstallDevice(const DeviceHooks& own) {
   if (own.Delay) Device.Delay = own.Delay;
   if (own.GraphicsChanged) Device.GraphicsChanged = own.GraphicsChanged;
   if (own.Notice) Device.Notice = own.Notice;
+  Device.NameRefusal = own.NameRefusal;
 }
 
 void PcPresent() { Device.Present(); }
@@ -106,6 +107,11 @@ void PcNoticeRefusal(const std::string& text) {
 }
 bool PcAnyRefusal() { return Refused; }
 void PcForgetRefusals() { Refused = false; }
+
+void PcCheckName(const std::string& name) {
+  if (!Device.NameRefusal) return;
+  if (const char* refusal = Device.NameRefusal(name.c_str())) Refuse(refusal);
+}
 
 void PcWaitForKey(const char* awaited) {
   while (KbEmpty()) {

@@ -18,6 +18,8 @@ struct DeviceHooks {
   // A message beside the PC's screens (a status line, standard error); nothing of
   // it enters the text screen or the framebuffer.
   void (*Notice)(const char* text) = nullptr;
+  // Why a file name typed as an answer cannot be used on this device, or null when it can.
+  const char* (*NameRefusal)(const char* name) = nullptr;
 };
 
 extern DeviceHooks Device;
@@ -37,6 +39,8 @@ void PcNotice(const char* text);
 void PcNoticeRefusal(const std::string& text);
 bool PcAnyRefusal();
 void PcForgetRefusals();  // a new run
+// Refuses (Refuse) a typed file name the device cannot use; most devices take any name.
+void PcCheckName(const std::string& name);
 // Waits until a key is queued (presenting the screen first); the input ending is
 // the scripted run's stop with exit code 3, its message saying what was awaited
 // ("a key was awaited", "a number was awaited ...").

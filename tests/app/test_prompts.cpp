@@ -4,9 +4,11 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "shared/Console.h"
 #include "shared/Globals.h"
+#include "pc/Device.h"
 #include "pc/TextScreen.h"
 #include "support/ProgramSupport.h"
 
@@ -358,4 +360,34 @@ TEST_F(PromptTest, APatternTooWideForTheRepeatScaleIsRefusedForWhatItIs) {
     EXPECT_STREQ(Settings.PatternName, "PT1.BMP") << c.Name;
     EXPECT_EQ(Settings.RepeatMax, 100) << c.Name;
   }
+}
+
+// A device may refuse a typed name (the page keeps one folder): every name prompt
+// then says so and keeps the name it had; other names still pass.
+static const char* RefuseFolders(const char* name) {
+  static std::string refusal;
+  if (std::string_view(name).find('/') == std::string_view::npos) return nullptr;
+  refusal = std::string("no folders here: ") + name;
+  return refusal.c_str();
+}
+
+TEST_F(PromptTest, ANameTheDeviceRefusesLeavesTheSettingAsItWas) {
+  struct Case {
+    const char* Keys;
+    const char* Field;
+    const char* Kept;  // the start-up name
+  } cases[] = {{"CI", Settings.InputName, "TORUS.BMP"}, {"CP", Settings.PatternName, "PT1.BMP"},
+               {"CO", Settings.OutputName, "HIDDEN.BMP"}, {"CC", Settings.ColorMapName, "KOR1.MAP"}};
+  for (const Case& c : cases) {
+    std::string screen;
+    ProgramEnd end = RunScript(std::string(c.Keys) + "../X.BMP\r", [&] {
+      Device.NameRefusal = RefuseFolders;
+      screen = ScreenText();
+    });
+    EXPECT_EQ(end.Code, ExitInputEnded) << c.Keys;
+    EXPECT_NE(screen.find("Not done: no folders here: ../X.BMP"), std::string::npos) << c.Keys << ":\n" << screen;
+    EXPECT_STREQ(c.Field, c.Kept) << c.Keys;
+  }
+  RunScript("COOTHER.BMP\rq", [] { Device.NameRefusal = RefuseFolders; });
+  EXPECT_STREQ(Settings.OutputName, "OTHER.BMP");
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Program.h"
@@ -168,6 +169,16 @@ static void WebGraphicsChanged(bool) {
 static void WebToneHook(int hertz) { WebTone(hertz); }
 static void WebSilenceHook() { WebSilence(); }
 
+// The page keeps its files in one folder, so a name that reaches into another
+// would be written where no link shows it and nothing keeps it.
+static const char* WebNameRefusal(const char* name) {
+  static std::string refusal;
+  const std::string_view text(name);
+  if (text.find_first_of("/\\") == std::string_view::npos && text != "..") return nullptr;
+  refusal = std::string("the page keeps its files in one folder: ") + name;
+  return refusal.c_str();
+}
+
 static std::string EndMessage(const ProgramEnd& end) {
   if (!end.Message.empty()) return end.Message;
   if (end.Code == ExitOnInterrupt) return "veltor was interrupted (Ctrl+C).";
@@ -212,7 +223,7 @@ int main() {
   for (;;) {
     PcInstallDevice({.Present = WebPresent, .WaitForKeys = WebWaitForKeys, .FramePoint = WebFramePoint,
                      .Tone = WebToneHook, .Silence = WebSilenceHook, .Delay = WebDelay,
-                     .GraphicsChanged = WebGraphicsChanged});
+                     .GraphicsChanged = WebGraphicsChanged, .NameRefusal = WebNameRefusal});
     ResetGlobals();
     TsReset();
     KbClear();
