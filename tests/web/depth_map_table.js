@@ -237,8 +237,9 @@ async function addOnPage(page, c) {
   await (await page.$('#add')).uploadFile(path.join(work, c.file));
   return until(c.file + ' added or refused', async () => {
     const notice = await page.$eval('#notice', (element) => element.textContent);
-    if (notice) return { notice };
-    const bytes = await folderFile(page, c.name);
+    const added = notice.match(/ added as (\S+)$/);
+    if (!added) return notice && { notice };
+    const bytes = await folderFile(page, added[1]);
     return bytes && { bytes };
   });
 }

@@ -150,6 +150,59 @@ function untilPngLinks(page) {
 
 const MenuLine = 'See the file VELTOR.DOC';
 
+// Files dropped on the page as a user drops them: [name, bytes] each.
+async function dropFiles(page, files) {
+  await page.evaluate((files) => {
+    const transfer = new DataTransfer();
+    for (const [name, base64] of files) transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
+}
+function untilNotice(page, wanted) {
+  return until('the notice ' + wanted, async () => {
+    const seen = await page.$eval('#notice', (e) => e.textContent);
+    return { ok: typeof wanted === 'string' ? seen === wanted : wanted.test(seen), seen };
+  }).then((result) => result.seen);
+}
+// The list as shown: name to its mark ('' when kept).
+function folderList(page) {
+  return page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#files li')]
+    .map((item) => [item.querySelector('a').download, item.querySelector('.unkept').textContent])));
+}
+// The page closed and opened again in a new tab: what its store gave back.
+async function reopen(browser, server, page) {
+  await page.close();
+  const again = await openPage(browser, server);
+  await untilText(again, MenuLine);
+  await untilSaved(again);
+  return again;
+}
+// C, the file's key, its question and the name typed.
+async function typeName(page, key, question, name) {
+  await keys(page, 'c', key);
+  await untilText(page, question);
+  await page.keyboard.type(name);
+  await keys(page, 'Enter');
+}
+// G P in mode 2: the program writes PTVELTOR.BMP and is back at the menu.
+async function generatePattern(page) {
+  await keys(page, 'g');
+  await untilText(page, 'Generate Standard Files');
+  await keys(page, 'p');
+  await untilText(page, 'Which Video Mode');
+  await keys(page, '2', 'Enter');
+  await untilText(page, MenuLine);
+  await waitForKeyWait(page);
+}
+// The panel saying that veltor runs in another tab.
+function untilElsewhere(page, wanted) {
+  return until('the other tab\'s word ' + wanted, async () => {
+    const seen = await page.evaluate(() => !document.getElementById('elsewhere').hidden &&
+      document.getElementById('elsewhere-message').textContent);
+    return { ok: typeof seen === 'string' && wanted.test(seen), seen: String(seen) };
+  });
+}
+
 // The road H, 2, Enter, O, a key: the stereogram written as HIDDEN.BMP.
 async function hideRoad(page) {
   await untilText(page, MenuLine);
@@ -311,7 +364,8 @@ const tests = {
     assert.ok(hidden.equals(fs.readFileSync(path.join(folder, 'HIDDEN.BMP'))), 'its stereogram differs');
   },
 
-  // The folder is kept across a reload, and the start-up button puts the samples back.
+  // The folder is kept across a reload; a kept file named like a start-up file
+  // stays, and the start-up button puts the samples back saying which it replaced.
   async folder(browser, server) {
     let page = await openPage(browser, server);
     await hideRoad(page);
@@ -321,22 +375,24 @@ const tests = {
     await untilText(page, MenuLine);
     const kept = await untilFolderFile(page, 'HIDDEN.BMP');
     assert.ok(kept.equals(hidden), 'HIDDEN.BMP was not kept across the reload');
-    // The pattern replaced by another file, then the start-up files back.
-    const other = path.join(work, 'PT1.BMP');
-    fs.copyFileSync(path.join(site, 'startup/TORUS.BMP'), other);
-    await (await page.$('#add')).uploadFile(other);
-    await untilFolderFile(page, 'PT1.BMP', (bytes) => bytes.length === fs.statSync(other).size);
+    // PT1.BMP made a stereogram of the generated pattern.
+    await generatePattern(page);
+    await typeName(page, 'p', 'Input Pattern Filename', 'PTVELTOR.BMP');
+    await typeName(page, 'o', 'Output Filename', 'PT1.BMP');
+    await hideRoad(page);
+    const pattern = fs.readFileSync(path.join(site, 'startup/PT1.BMP'));
+    const made = await untilFolderFile(page, 'PT1.BMP', (bytes) => !bytes.equals(pattern));
+    await untilSaved(page);
+    await page.reload({ waitUntil: 'load' });
+    await untilText(page, MenuLine);
+    assert.ok((await untilFolderFile(page, 'PT1.BMP')).equals(made), 'the start-up PT1.BMP came over the kept one');
     // A file dropped on the page goes in as it is, under an 8.3 name.
     const dropped = fs.readFileSync(path.join(site, 'startup/KOR1.MAP'));
-    await page.evaluate((base64) => {
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([bytes], 'my colours.map'));
-      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, dropped.toString('base64'));
+    await dropFiles(page, [['my colours.map', dropped]]);
     assert.ok((await untilFolderFile(page, 'MYCOLOUR.MAP')).equals(dropped), 'the dropped file changed');
     await page.click('#startup');
-    const pattern = fs.readFileSync(path.join(site, 'startup/PT1.BMP'));
+    await untilNotice(page, 'PT1.BMP replaced by the start-up file\nTORUS.BMP was the start-up file already\n' +
+      'KOR1.MAP was the start-up file already\nVELTOR.DOC was the start-up file already');
     await untilFolderFile(page, 'PT1.BMP', (bytes) => bytes.equals(pattern));
     await untilPngLinks(page);
     await untilSaved(page);
@@ -344,6 +400,251 @@ const tests = {
     await untilText(page, MenuLine);
     assert.ok((await untilFolderFile(page, 'PT1.BMP')).equals(pattern));
     assert.ok((await untilFolderFile(page, 'HIDDEN.BMP')).equals(hidden), 'the start-up button took other files away');
+    assert.ok((await untilFolderFile(page, 'MYCOLOUR.MAP')).equals(dropped));
+  },
+
+  // An added file never replaces one: each takes the first free name, told in the notice.
+  async clashes(browser, server) {
+    const page = await openPage(browser, server);
+    await hideRoad(page);
+    const stereogram = await untilFolderFile(page, 'HIDDEN.BMP');
+    const uploads = path.join(work, 'uploads');
+    fs.mkdirSync(uploads);
+    const expected = new Map();  // the name given to what it holds
+    const bmp = (name, width) => {
+      fs.writeFileSync(path.join(uploads, name), terracedDepthMap(width, 4));
+      return path.join(uploads, name);
+    };
+    const png = (name, level) => {
+      const file = greyPng(name, 30, 20, level);
+      fs.renameSync(file, path.join(uploads, name));
+      return path.join(uploads, name);
+    };
+    const additions = [
+      { files: [bmp('hidden.bmp', 4)], given: ['HIDDEN~1.BMP'] },
+      { files: [bmp('longname1.bmp', 8), bmp('longname2.bmp', 12)], given: ['LONGNAME.BMP', 'LONGNA~1.BMP'] },
+      { files: [png('torus.png', (x) => 8 * x)], given: ['TORUS~1.BMP'] },
+      { files: [png('my ball picture.png', (x, y) => x + y), png('My Ball Pictures.png', (x, y) => x * y)],
+        given: ['MYBALLPI.BMP', 'MYBALL~1.BMP'] },
+      { files: [bmp('hidden.bmp', 16)], given: ['HIDDEN~2.BMP'] },
+    ];
+    for (const { files, given } of additions) {
+      await (await page.$('#add')).uploadFile(...files);
+      await untilNotice(page, files.map((file, i) => path.basename(file) + ' added as ' + given[i]).join('\n'));
+      files.forEach((file, i) => {
+        let bytes = fs.readFileSync(file);
+        if (file.endsWith('.png')) {
+          const made = spawnSync(depthmap, [file, path.join(work, 'made.bmp')]);
+          assert.equal(made.status, 0, String(made.stderr));
+          bytes = fs.readFileSync(path.join(work, 'made.bmp'));
+        }
+        expected.set(given[i], bytes);
+      });
+    }
+    expected.set('HIDDEN.BMP', stereogram);
+    expected.set('TORUS.BMP', fs.readFileSync(path.join(site, 'startup/TORUS.BMP')));
+    const check = async (page) => {
+      for (const [name, bytes] of expected)
+        assert.ok((await untilFolderFile(page, name)).equals(bytes), name + ' holds another file');
+    };
+    await check(page);
+    await untilSaved(page);
+    await check(await reopen(browser, server, page));
+  },
+
+  // 300 files in one drop, one named like the start-up pattern: all kept, each
+  // under a name of its own, the pattern as it was.
+  async many(browser, server) {
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    const files = [['pt1.bmp', terracedDepthMap(4, 4)]];
+    for (let n = 1; n <= 300; ++n) files.push(['picture ' + String(n).padStart(3, '0') + '.txt', Buffer.from('file ' + n + ' of the drop\n')]);
+    await dropFiles(page, files);
+    const lines = (await untilNotice(page, /picture 300\.txt added as /)).split('\n');
+    assert.equal(lines.length, files.length, lines.join('\n'));
+    const given = new Map();
+    lines.forEach((line, i) => {
+      const named = line.match(/^(.*) added as ([A-Z0-9~]{1,8}\.(BMP|TXT))$/);
+      assert.ok(named && named[1] === files[i][0], 'not the notice of ' + files[i][0] + ': ' + line);
+      given.set(named[2], files[i][1]);
+    });
+    assert.equal(given.size, files.length, 'two files given one name');
+    given.set('PT1.BMP', fs.readFileSync(path.join(site, 'startup/PT1.BMP')));
+    const check = async (page) => {
+      const listed = await folderList(page);
+      for (const [name, bytes] of given) {
+        assert.equal(listed[name], '', name + ' not listed as kept');
+        assert.ok((await folderFile(page, name)).equals(bytes), name + ' holds another file');
+      }
+    };
+    await untilSaved(page);
+    await check(page);
+    await check(await reopen(browser, server, page));
+  },
+
+  // Two tabs: the second waits and says why, takes the folder over when asked,
+  // and no file either tab added or wrote is lost.
+  async tabs(browser, server) {
+    const first = await openPage(browser, server);
+    await untilText(first, MenuLine);
+    const mine = Buffer.from('10 20 30\n40 50 60\n');
+    await dropFiles(first, [['mine.map', mine]]);
+    await untilFolderFile(first, 'MINE.MAP');
+    await hideRoad(first);
+    const hidden = await untilFolderFile(first, 'HIDDEN.BMP');
+    // The first tab in the middle of H (held at the beep that ends the drawing,
+    // its output not yet whole), a file dropped meanwhile waiting for its next key wait.
+    await keys(first, 'h');
+    await untilText(first, 'Which Video Mode');
+    await first.evaluate(() => { VeltorPage.sleep = () => { window.heldInH = true; }; });
+    await keys(first, '2', 'Enter');
+    await first.waitForFunction(() => window.heldInH && !VeltorPage.idle, { timeout: WaitMs, polling: 50 });
+    const during = Buffer.from('7 7 7\n');
+    await dropFiles(first, [['during.map', during]]);
+    await untilNotice(first, /^Adding 1 file\(s\) once veltor waits for a key/);
+    const second = await openPage(browser, server);
+    await untilElsewhere(second, /^veltor is open in another tab/);
+    assert.equal(await second.evaluate(() => document.body.dataset.ready), undefined, 'the second tab ran the program');
+    await dropFiles(second, [['lost.map', mine]]);
+    await untilNotice(second, /^Not added: veltor runs in another tab/);
+    await second.click('#take');
+    await untilElsewhere(first, /^veltor now runs in another tab/);
+    await untilText(second, MenuLine);
+    assert.ok((await untilFolderFile(second, 'MINE.MAP')).equals(mine));
+    assert.ok((await untilFolderFile(second, 'HIDDEN.BMP')).equals(hidden), 'the drawing stopped replaced HIDDEN.BMP');
+    assert.ok((await untilFolderFile(second, 'DURING.MAP')).equals(during), 'the file added during the drawing was lost');
+    // The first tab's keys reach no program now.
+    await keys(first, 'q');
+    assert.equal(await first.evaluate(() => document.getElementById('end').hidden), true);
+    // G P and an addition in the second; the first asks for the folder back.
+    await generatePattern(second);
+    const pattern = await untilFolderFile(second, 'PTVELTOR.BMP');
+    const other = Buffer.from('1 2 3\n');
+    await dropFiles(second, [['other.map', other]]);
+    await untilFolderFile(second, 'OTHER.MAP');
+    await Promise.all([first.waitForNavigation({ waitUntil: 'load' }), first.click('#take')]);
+    await untilElsewhere(first, /^veltor is open in another tab/);
+    await first.click('#take');
+    await untilElsewhere(second, /^veltor now runs in another tab/);
+    await untilText(first, MenuLine);
+    const files = { 'MINE.MAP': mine, 'HIDDEN.BMP': hidden, 'DURING.MAP': during, 'PTVELTOR.BMP': pattern, 'OTHER.MAP': other };
+    for (const [name, bytes] of Object.entries(files))
+      assert.ok((await untilFolderFile(first, name)).equals(bytes), name + ' lost in the hand-over');
+  },
+
+  // A store that refuses (its quota) or does not answer: the notice names the
+  // file, the list marks it, the program goes on, and a page opened again holds
+  // every file the list showed as kept.
+  async store(browser, server) {
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    const before = Buffer.from('1 1 1\n');
+    await dropFiles(page, [['before.map', before]]);
+    await untilFolderFile(page, 'BEFORE.MAP');
+    await untilSaved(page);
+    // The browser's store full: every write refused as Chromium refuses one over its quota.
+    await page.evaluate(() => {
+      window.put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+    });
+    // G P twice: each ends, its file told and marked, no partial file left.
+    for (let round = 0; round < 2; ++round) {
+      await page.evaluate(() => VeltorPage.setFolderNotice(''));
+      await generatePattern(page);
+      await untilNotice(page, /^PTVELTOR\.BMP could not be kept in this browser: the browser's storage for this site is full\./);
+    }
+    assert.deepEqual(await page.evaluate(() => Module.FS.readdir('/veltor').filter((name) => /^\.[^.]/.test(name))), []);
+    let listed = await folderList(page);
+    assert.match(listed['PTVELTOR.BMP'], /^not kept: the browser's storage for this site is full/);
+    assert.equal(listed['BEFORE.MAP'], '');
+    const pattern = await folderFile(page, 'PTVELTOR.BMP');
+    assert.ok(pattern && pattern.length > 1078, 'the file not kept is not downloadable');
+    // A store held busy by another transaction: told after a few seconds, kept once it answers.
+    await page.evaluate(() => { IDBObjectStore.prototype.put = window.put; });
+    await page.evaluate(() => new Promise((started) => {
+      const request = indexedDB.open('/veltor');
+      request.onsuccess = () => {
+        const table = request.result.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
+        const end = Date.now() + 12000;
+        const again = () => { if (Date.now() < end) table.get('none').onsuccess = again; };
+        again();
+        started();
+      };
+    }));
+    const late = Buffer.from('2 2 2\n');
+    await dropFiles(page, [['late.map', late]]);
+    await untilNotice(page, /^late\.map added as LATE\.MAP\nLATE\.MAP could not be kept in this browser: the browser's store did not answer within 5 seconds\./);
+    assert.match((await folderList(page))['LATE.MAP'], /^not kept: /);
+    await until('LATE.MAP kept at last', async () => {
+      const mark = (await folderList(page))['LATE.MAP'];
+      return { ok: mark === '', seen: mark };
+    });
+    await untilSaved(page);
+    listed = await folderList(page);
+    const kept = Object.keys(listed).filter((name) => listed[name] === '');
+    assert.ok(kept.includes('LATE.MAP') && kept.includes('BEFORE.MAP'), kept.join(' '));
+    const bytes = {};
+    for (const name of kept) bytes[name] = await folderFile(page, name);
+    const again = await reopen(browser, server, page);
+    for (const name of kept) assert.ok((await untilFolderFile(again, name)).equals(bytes[name]), name + ' was shown as kept');
+  },
+
+  // A name that reaches into another folder is refused in words, the setting as it was.
+  async onefolder(browser, server) {
+    const folder = startUpFolder('native');
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    const cases = [['o', 'Output Filename', '../X.BMP'], ['o', 'Output Filename', '/X.BMP'],
+      ['o', 'Output Filename', 'sub\\X.BMP'], ['i', 'Input BMP Filename', '../TORUS.BMP']];
+    for (const [key, question, name] of cases) {
+      const refusal = 'Not done: the page keeps its files in one folder: ' + name;
+      await typeName(page, key, question, name);
+      await untilText(page, refusal);
+      await untilNotice(page, refusal);
+      await keys(page, 'x');
+      await untilScreen(page, scriptedScreen(folder, ''));
+    }
+    // The output still goes where its link is.
+    await hideRoad(page);
+    await untilFolderFile(page, 'HIDDEN.BMP');
+    assert.deepEqual(await page.evaluate(() => Module.FS.readdir('/').filter((name) => /X\.BMP/i.test(name))), []);
+  },
+
+  // Two failures of one addition both named; a later success replaces them; a
+  // restart clears every notice and starts with the settings of a fresh start.
+  async failures(browser, server) {
+    const folder = startUpFolder('native');
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    const good = Buffer.from('9 9 9\n');
+    await dropFiles(page, [['bad one.png', Buffer.from('not a picture')], ['good.map', good],
+      ['bad two.jpg', Buffer.from([0xff, 0xd8, 0xff, 0, 1, 2])]]);
+    const lines = (await untilNotice(page, /bad two\.jpg/)).split('\n');
+    assert.equal(lines.length, 3, lines.join('\n'));
+    // Each failure named with why, in the program's words.
+    assert.match(lines[0], /^bad one\.png is not a picture veltor-depthmap reads/);
+    assert.equal(lines[1], 'good.map added as GOOD.MAP');
+    assert.match(lines[2], /^bad two\.jpg is a JPEG picture whose header veltor-depthmap cannot take/);
+    assert.ok((await untilFolderFile(page, 'GOOD.MAP')).equals(good));
+    await dropFiles(page, [['fine.map', good]]);
+    await untilNotice(page, 'fine.map added as FINE.MAP');
+    // Settings changed, a refusal and a failure on the notice line, then Q and a restart.
+    await keys(page, 'z');
+    await untilText(page, 'Set Z-Scale');
+    await page.keyboard.type('1.5');
+    await keys(page, 'Enter');
+    await typeName(page, 'o', 'Output Filename', 'OTHER.BMP');
+    await untilText(page, 'OTHER.BMP');
+    await typeName(page, 'c', 'Color Map Filename', '../A.MAP');
+    await untilText(page, 'Not done');
+    await keys(page, 'x');
+    await dropFiles(page, [['bad three.png', Buffer.from('no')]]);
+    await untilNotice(page, /Not done: .*\nbad three\.png is not a picture/);
+    await keys(page, 'q');
+    await page.waitForSelector('#end:not([hidden])', { timeout: WaitMs });
+    await page.click('#restart');
+    await untilScreen(page, scriptedScreen(folder, ''));
+    assert.equal(await page.$eval('#notice', (e) => e.textContent), '');
   },
 
   // A mode larger than the room for it is shown smaller, and the notice line says so

@@ -1,23 +1,48 @@
 // The folder panel: the program's folder as a list of download links, the files
 // the person adds to it, and its store in the browser (IndexedDB).
+//
+// One tab at a time owns the folder (a Web Lock); another tab waits, and may ask
+// for it. The store is written file by file, each write checked, and nothing is
+// ever taken out of it, so what one tab kept no other tab's save can drop.
 'use strict';
 
 const FolderPath = '/veltor';
 const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
+// The store laid out as the page's first versions kept it (emscripten's IDBFS:
+// path to {timestamp, mode, contents}), so a folder kept then comes back.
+const StoreName = FolderPath, StoreVersion = 21, StoreTable = 'FILE_DATA';
+const StoreWaitMs = 5000;  // a store silent this long is taken as refusing
+const FolderLock = 'veltor-folder';
 
 const VeltorFolder = {
+  loading: null,         // the folder read back and the lock held: a promise
+  elsewhere: false,      // veltor runs in another tab: this one takes no files
+  handingOver: false,    // another tab asked for the folder: this one takes no files
+  releaseLock: null,     // hands the folder's lock back
+  tabs: null,            // word to the site's other tabs
+  store: null,           // the IndexedDB database
+  storeBroken: '',       // why the kept folder could not be read: then nothing is written to it
+  kept: new Map(),       // name to the state of it the store holds
+  unkept: new Map(),     // name to {state, reason}: the store did not take it
+  queue: [],             // names to write to the store, in order
+  writing: false,
+  whenWritten: [],       // called once the queue is empty
   whenIdle: [],          // changes to the folder held until the program waits
   shownFolder: '',       // the names, sizes and times the list shows
   folderPending: false,  // a refresh of the list is on its way
-  saving: 0,
-  saveAgain: false,
   items: new Map(),      // the folder's list: name to its state, element and links
   startUpBytes: null,    // the start-up files as fetched: name to bytes
 
+  path(name) { return FolderPath + '/' + name; },
+  exists(name) { return Module.FS.analyzePath(this.path(name)).exists; },
+  stateOf(name) {
+    const stat = Module.FS.stat(this.path(name));
+    return stat.size + ':' + stat.mtime.getTime();
+  },
   // Names starting with a dot are files still being written.
   folderNames() {
     return Module.FS.readdir(FolderPath)
-      .filter((name) => !name.startsWith('.') && Module.FS.isFile(Module.FS.stat(FolderPath + '/' + name).mode))
+      .filter((name) => !name.startsWith('.') && Module.FS.isFile(Module.FS.stat(this.path(name)).mode))
       .sort();
   },
   // After the program wrote a file: the links and the store follow in a task of
@@ -31,33 +56,95 @@ const VeltorFolder = {
     }, 0);
   },
   refreshFolder() {
-    const states = new Map(this.folderNames().map((name) => {
-      const stat = Module.FS.stat(FolderPath + '/' + name);
-      return [name, stat.size + ':' + stat.mtime.getTime()];
-    }));
+    if (this.elsewhere) return;
+    const states = new Map(this.folderNames().map((name) => [name, this.stateOf(name)]));
     const state = [...states].join('/');
     if (state === this.shownFolder) return;
     this.shownFolder = state;
+    for (const [name, state] of states)
+      if (this.kept.get(name) !== state && this.unkept.get(name)?.state !== state && !this.queue.includes(name))
+        this.queue.push(name);
     this.showLinks(states);
-    this.save();
+    this.writeStore();
   },
-  save() {
-    if (this.saving) {
-      this.saveAgain = true;
-      return;
-    }
-    this.saving = 1;
+
+  // The store, one file at a time; a file it did not take is marked and told.
+  async writeStore() {
+    if (this.writing) return;
+    this.writing = true;
     document.body.dataset.saved = 'no';
-    Module.FS.syncfs(false, (error) => {
-      this.saving = 0;
-      if (error) $('saved').textContent = 'The folder could not be kept in this browser: ' + error;
-      if (this.saveAgain) {
-        this.saveAgain = false;
-        return this.save();
+    while (this.queue.length) {
+      const name = this.queue.shift();
+      if (!this.exists(name)) continue;
+      const stat = Module.FS.stat(this.path(name)), state = this.stateOf(name);
+      const entry = { timestamp: stat.mtime, mode: stat.mode, contents: Module.FS.readFile(this.path(name)) };
+      const refusal = this.storeBroken || await this.putFile(name, entry, state);
+      if (refusal) {
+        this.unkept.set(name, { state, reason: refusal });
+        VeltorPage.setFolderNotice([VeltorPage.folderNotice, name + ' could not be kept in this browser: ' + refusal +
+          '. Its link works while this page is open.'].filter((line) => line).join('\n'));
+      } else {
+        this.kept.set(name, state);
+        this.unkept.delete(name);
       }
-      document.body.dataset.saved = 'yes';
+      this.markItem(name);
+    }
+    this.writing = false;
+    document.body.dataset.saved = 'yes';
+    for (const done of this.whenWritten.splice(0)) done();
+  },
+  // '' once the store has the file, else why not; a store silent for StoreWaitMs
+  // is not waited for, and its late yes still counts.
+  putFile(name, entry, state) {
+    return new Promise((done) => {
+      let answered = false;
+      const answer = (refusal) => {
+        if (!answered) {
+          answered = true;
+          clearTimeout(timer);
+          done(refusal);
+        } else if (!refusal && this.unkept.get(name)?.state === state) {
+          this.unkept.delete(name);
+          this.kept.set(name, state);
+          this.markItem(name);
+        }
+      };
+      const timer = setTimeout(() => answer('the browser\'s store did not answer within ' + StoreWaitMs / 1000 + ' seconds'),
+        StoreWaitMs);
+      try {
+        const transaction = this.store.transaction([StoreTable], 'readwrite');
+        transaction.objectStore(StoreTable).put(entry, this.path(name));
+        transaction.oncomplete = () => answer('');
+        transaction.onabort = () => answer(storeError(transaction.error));
+      } catch (error) {
+        answer(storeError(error));
+      }
     });
   },
+  written() {
+    return new Promise((done) => (this.writing || this.queue.length ? this.whenWritten.push(done) : done()));
+  },
+  // The kept files into the folder; a store that cannot be read is left as it is.
+  async readStore() {
+    try {
+      this.store = await withinStoreWait(openStore());
+      const entries = await withinStoreWait(storeEntries(this.store));
+      for (const [key, entry] of entries) {
+        const name = key.slice(FolderPath.length + 1);
+        if (!key.startsWith(FolderPath + '/') || !name || /[/\\]/.test(name) || name.startsWith('.') ||
+            !entry.contents || !Module.FS.isFile(entry.mode)) continue;
+        Module.FS.writeFile(this.path(name), entry.contents);
+        const time = +entry.timestamp;
+        Module.FS.utime(this.path(name), time, time);
+        this.kept.set(name, this.stateOf(name));
+      }
+    } catch (error) {
+      this.storeBroken = 'the folder kept here could not be read (' + storeError(error) + '), so nothing is written to it';
+      VeltorPage.setFolderNotice('The folder kept in this browser could not be read: ' + storeError(error) +
+        '. Nothing made on this visit is kept: take it through its link.');
+    }
+  },
+
   // One list item a file; a file unchanged keeps its item and its links.
   showLinks(states) {
     const list = $('files');
@@ -71,20 +158,30 @@ const VeltorFolder = {
       }
       // The link's copy made straight from the file's own bytes: a copy read out first
       // would stand beside it until some later collection.
-      const node = Module.FS.lookupPath(FolderPath + '/' + name).node;
+      const node = Module.FS.lookupPath(this.path(name)).node;
       const bytes = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
       const blob = new Blob([bytes], { type: 'application/octet-stream' });
-      const item = { state, element: document.createElement('li'), urls: [] };
+      const item = { state, element: document.createElement('li'), urls: [], mark: document.createElement('span') };
       const size = document.createElement('span');
       size.className = 'size';
       size.textContent = bytes.length + ' bytes';
-      item.element.append(this.link(item, name, blob), ' ', size);
+      item.mark.className = 'unkept';
+      item.element.append(this.link(item, name, blob), ' ', size, ' ', item.mark);
       if (/\.BMP$/i.test(name)) this.addPngLink(item, name, blob);
       items.set(name, item);
     }
     for (const gone of this.items.values()) for (const url of gone.urls) URL.revokeObjectURL(url);
     this.items = items;
     list.replaceChildren(...[...items.values()].map((item) => item.element));
+    for (const name of items.keys()) this.markItem(name);
+  },
+  // A file the store did not take says so in the list, until it does.
+  markItem(name) {
+    const item = this.items.get(name), unkept = this.unkept.get(name);
+    if (!item) return;
+    const shown = unkept && unkept.state === item.state ? 'not kept: ' + unkept.reason : '';
+    item.mark.textContent = shown;
+    item.element.classList.toggle('unkept', shown !== '');
   },
   link(item, name, blob) {
     const anchor = document.createElement('a');
@@ -119,7 +216,8 @@ const VeltorFolder = {
       }, () => anchor.replaceWith('no PNG: not a picture the browser reads'))
         .finally(() => delete anchor.dataset.making);
     });
-    item.element.append(' ', anchor);
+    item.element.insertBefore(anchor, item.mark);
+    item.element.insertBefore(document.createTextNode(' '), item.mark);
   },
   async pngOf(blob) {
     const bitmap = await createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
@@ -141,7 +239,7 @@ const VeltorFolder = {
   writeFile(name, bytes) {
     const partial = FolderPath + '/.' + name + '.part';
     Module.FS.writeFile(partial, bytes);
-    Module.FS.rename(partial, FolderPath + '/' + name);
+    Module.FS.rename(partial, this.path(name));
   },
   // The folder changes only while the program waits, never under a file it has open.
   changeFolder(change) {
@@ -149,45 +247,127 @@ const VeltorFolder = {
     if (VeltorPage.idle) this.runWhenIdle();
   },
   runWhenIdle() {
-    if (!this.whenIdle.length) return;
+    this.runChanges();
+    this.refreshFolder();
+  },
+  runChanges() {
     const changes = this.whenIdle;
     this.whenIdle = [];
     for (const change of changes) {
       try {
         change();
       } catch (error) {
-        VeltorPage.notice('Not added: ' + error);
+        VeltorPage.setFolderNotice('Not added: ' + error);
       }
     }
-    this.refreshFolder();
   },
+  // The start-up files over those of their names, each told.
   putStartUpFiles() {
+    if (this.elsewhere || this.handingOver) return VeltorPage.setFolderNotice('Nothing put back: veltor runs in another tab.');
     this.changeFolder(() => {
-      for (const name of StartUpFiles) this.writeFile(name, this.startUpBytes[name]);
+      const lines = StartUpFiles.map((name) => {
+        const bytes = this.startUpBytes[name];
+        const had = this.exists(name) ? Module.FS.readFile(this.path(name)) : null;
+        if (had && had.length === bytes.length && had.every((byte, i) => byte === bytes[i]))
+          return name + ' was the start-up file already';
+        this.writeFile(name, bytes);
+        return name + (had ? ' replaced by the start-up file' : ' put back');
+      });
+      VeltorPage.setFolderNotice(lines.join('\n'));
     });
   },
+  // Every file of an addition under a name of its own, each named in the notice.
   async addFiles(files) {
+    if (!files.length) return;
+    if (this.elsewhere || this.handingOver)
+      return VeltorPage.setFolderNotice('Not added: veltor runs in another tab; use it here first.');
     const colour = $('colour').checked;
+    const read = [];
     for (const file of files) {
       try {
-        const bytes = new Uint8Array(await file.arrayBuffer());
-        this.changeFolder(() => {
-          try {
-            const [name, kept] = addedFile(file, bytes, colour);
-            this.writeFile(name, kept);
-          } catch (error) {
-            VeltorPage.notice(error.message);
-          }
-        });
+        read.push({ file, bytes: new Uint8Array(await file.arrayBuffer()) });
       } catch (error) {
-        VeltorPage.notice(file.name + ' was not added: ' + error.message);
+        read.push({ file, error: error.message || String(error) });
       }
     }
     screenCanvas.focus();
+    if (this.elsewhere || this.handingOver) return VeltorPage.setFolderNotice('Not added: veltor now runs in another tab.');
+    if (!VeltorPage.idle) VeltorPage.setFolderNotice('Adding ' + files.length + ' file(s) once veltor waits for a key.');
+    // Made into depth maps by the program, so only while it waits.
+    this.changeFolder(() => {
+      const taken = new Set(this.folderNames().map((name) => name.toUpperCase()));
+      const lines = read.map(({ file, bytes, error }) => {
+        if (error) return file.name + ' was not added: ' + error;
+        try {
+          const [wanted, kept] = addedFile(file, bytes, colour);
+          const name = freeName(wanted, taken);
+          this.writeFile(name, kept);
+          taken.add(name);
+          return file.name + ' added as ' + name;
+        } catch (error) {
+          const why = error.message || String(error);
+          return why.startsWith(file.name) ? why : file.name + ' was not added: ' + why;  // the program's words name it
+        }
+      });
+      VeltorPage.setFolderNotice(lines.join('\n'));
+    });
   },
 
-  // Before the program starts: the folder mounted, read back from IndexedDB and,
-  // the first time, given the start-up files.
+  // The folder held by one tab at a time. Without Web Locks (an old browser, a
+  // page not served securely) the tab goes on alone, as before.
+  takeLock() {
+    if (!navigator.locks) return Promise.resolve();
+    this.tabs = new BroadcastChannel(FolderLock);
+    this.tabs.onmessage = (event) => {
+      if (event.data === 'take' && this.releaseLock && !this.handingOver) this.handOver();
+    };
+    return new Promise((granted) => {
+      const hold = () => {
+        this.elsewhere = false;
+        $('elsewhere').hidden = true;
+        granted();
+        return new Promise((release) => { this.releaseLock = release; });
+      };
+      navigator.locks.request(FolderLock, { ifAvailable: true }, (lock) => {
+        if (lock) return hold();
+        this.elsewhere = true;
+        this.showElsewhere('veltor is open in another tab of this browser, which holds the folder while it runs. ' +
+          'Use it here, and that tab keeps its files and stops.', () => {
+          this.tabs.postMessage('take');
+          this.showElsewhere('Waiting for the other tab to keep its files and hand the folder over.', null);
+        });
+        navigator.locks.request(FolderLock, hold);
+      });
+    });
+  },
+  // Another tab asked for the folder: every file kept (or told as not kept) first.
+  async handOver() {
+    this.handingOver = true;
+    await this.loading;
+    VeltorPage.stop();
+    this.showElsewhere('Handing the folder to another tab: keeping its files.', null);
+    this.runChanges();
+    this.refreshFolder();
+    await this.written();
+    this.elsewhere = true;
+    const release = this.releaseLock;
+    this.releaseLock = null;
+    release();
+    this.handingOver = false;
+    const unkept = [...this.unkept.keys()].filter((name) => this.items.has(name));
+    this.showElsewhere('veltor now runs in another tab: this one has stopped, its files kept' +
+      (unkept.length ? ' but for ' + unkept.join(', ') + ', which only their links here hold' : '') + '.',
+    () => location.reload());
+  },
+  showElsewhere(text, use) {
+    $('elsewhere-message').textContent = text;
+    $('take').hidden = !use;
+    $('take').onclick = use;
+    $('elsewhere').hidden = false;
+  },
+
+  // Before the program starts: the folder's lock, the kept files and the start-up
+  // files where theirs are missing.
   mount() {
     const FS = Module.FS;
     // A file written row by row grows by doubling: MEMFS's own steps of an eighth
@@ -198,29 +378,70 @@ const VeltorFolder = {
       expand.call(MEMFS, node, capacity > had ? Math.max(capacity, 2 * had) : capacity);
     };
     FS.mkdir(FolderPath);
-    FS.mount(FS.filesystems.IDBFS, {}, FolderPath);
     Module.addRunDependency('folder');
-    const fetches = StartUpFiles.map((name) =>
-      fetch('startup/' + name).then((answer) => {
-        if (!answer.ok) throw new Error('startup/' + name + ': ' + answer.status);
-        return answer.arrayBuffer();
-      }).then((buffer) => [name, new Uint8Array(buffer)]));
-    Promise.all(fetches).then((files) => {
-      this.startUpBytes = Object.fromEntries(files);
-      return new Promise((done) => FS.syncfs(true, done));
-    }).then((error) => {
-      if (error) $('saved').textContent = 'The folder kept in this browser could not be read: ' + error;
-      if (this.folderNames().length === 0)
-        for (const name of StartUpFiles) this.writeFile(name, this.startUpBytes[name]);
-      FS.chdir(FolderPath);
-      this.folderChanged();
-      Module.removeRunDependency('folder');
-    }).catch((error) => {
+    this.loading = this.openFolder().catch((error) => {
       $('end-message').textContent = 'veltor could not start: ' + error.message;
       $('end').hidden = false;
     });
   },
+  async openFolder() {
+    const files = await Promise.all(StartUpFiles.map(async (name) => {
+      const answer = await fetch('startup/' + name);
+      if (!answer.ok) throw new Error('startup/' + name + ': ' + answer.status);
+      return [name, new Uint8Array(await answer.arrayBuffer())];
+    }));
+    this.startUpBytes = Object.fromEntries(files);
+    await this.takeLock();
+    await this.readStore();
+    for (const name of StartUpFiles) if (!this.exists(name)) this.writeFile(name, this.startUpBytes[name]);
+    Module.FS.chdir(FolderPath);
+    this.folderChanged();
+    Module.removeRunDependency('folder');
+  },
 };
+
+function openStore() {
+  return new Promise((done, fail) => {
+    const request = indexedDB.open(StoreName, StoreVersion);
+    request.onupgradeneeded = () => {
+      const table = request.result.objectStoreNames.contains(StoreTable)
+        ? request.transaction.objectStore(StoreTable) : request.result.createObjectStore(StoreTable);
+      if (!table.indexNames.contains('timestamp')) table.createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    request.onsuccess = () => done(request.result);
+    request.onerror = () => fail(request.error);
+  });
+}
+// [key, entry] of every record.
+function storeEntries(store) {
+  return new Promise((done, fail) => {
+    const table = store.transaction([StoreTable], 'readonly').objectStore(StoreTable);
+    const keys = table.getAllKeys(), values = table.getAll();
+    values.onsuccess = () => done(keys.result.map((key, i) => [key, values.result[i]]));
+    values.onerror = () => fail(values.error);
+    keys.onerror = () => fail(keys.error);
+  });
+}
+function withinStoreWait(promise) {
+  return Promise.race([promise, new Promise((_, fail) =>
+    setTimeout(() => fail(new Error('the browser\'s store did not answer within ' + StoreWaitMs / 1000 + ' seconds')), StoreWaitMs))]);
+}
+function storeError(error) {
+  if (error && error.name === 'QuotaExceededError') return 'the browser\'s storage for this site is full';
+  return error ? error.message || String(error) : 'the browser\'s store refused it';
+}
+
+// The first name not taken in the old systems' way: MYBALL~1.BMP, MYBALL~2.BMP, ...
+function freeName(wanted, taken) {
+  if (!taken.has(wanted)) return wanted;
+  const dot = wanted.indexOf('.');
+  const stem = dot < 0 ? wanted : wanted.slice(0, dot), extension = dot < 0 ? '' : wanted.slice(dot);
+  for (let number = 1; ; ++number) {
+    const tail = '~' + number;
+    const name = stem.slice(0, 8 - tail.length) + tail + extension;
+    if (!taken.has(name)) return name;
+  }
+}
 
 // An 8.3 name in upper case, of the characters such a name may hold.
 function dosName(fileName, extension) {

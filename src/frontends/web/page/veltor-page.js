@@ -36,6 +36,7 @@ const VeltorPage = {
   keys: [],
   waker: null,
   idle: false,          // the program waits for a key or a restart: the folder may change
+  stopped: false,       // the folder went to another tab: the program is never woken again
   imageData: null,
   pointer: 0,           // where in the program's memory imageData looks
   scale: 1,             // CSS pixels to a PC pixel
@@ -44,7 +45,8 @@ const VeltorPage = {
   oscillator: null,
   channel: null,        // yieldNow's message channel and its waker
   channelWake: null,
-  programNotice: '',
+  programNotice: '',    // the notice line: the program's, the folder's, the screen's size
+  folderNotice: '',
   reducedNotice: '',
   lineSent: '',         // what the text field has given the program of the line so far
 
@@ -52,7 +54,7 @@ const VeltorPage = {
 
   // Keys for the program, however they came: typed, tapped or from the text field.
   press(...keys) {
-    if (!$('end').hidden) return;  // no program to take them
+    if (!$('end').hidden || this.stopped) return;  // no program to take them
     this.keys.push(...keys);
     if (this.idle) this.wake();
   },
@@ -65,7 +67,7 @@ const VeltorPage = {
   wake() {
     const wake = this.waker;
     this.waker = null;
-    if (wake) {
+    if (wake && !this.stopped) {
       this.idle = false;
       $('keys').classList.remove('waiting');
       wake();
@@ -84,18 +86,17 @@ const VeltorPage = {
     if (this.keys.length) this.wake();
   },
 
-  // The beep's length; the benchmark leaves it out.
-  sleep(milliseconds, wake) { setTimeout(wake, milliseconds); },
-
   // One turn for the page: a message is sooner than setTimeout's clamped delay.
   yieldNow(wake) {
     if (!this.channel) {
       this.channel = new MessageChannel();
       this.channel.port1.onmessage = () => this.channelWake();
     }
-    this.channelWake = wake;
+    this.channelWake = () => this.stopped || wake();
     this.channel.port2.postMessage(0);
   },
+  // The beep's length (the benchmark leaves it out); a stopped program sleeps on.
+  sleep(milliseconds, wake) { setTimeout(() => this.stopped || wake(), milliseconds); },
 
   showPixels(heap, pointer, width, height, shownWidth, shownHeight) {
     const buffer = heap.buffer;
@@ -232,8 +233,13 @@ const VeltorPage = {
     this.programNotice = text;
     this.showNotice();
   },
+  // The folder's word on an addition or its store, until the next.
+  setFolderNotice(text) {
+    this.folderNotice = text;
+    this.showNotice();
+  },
   showNotice() {
-    $('notice').textContent = [this.programNotice, this.reducedNotice].filter((text) => text).join('\n');
+    $('notice').textContent = [this.programNotice, this.folderNotice, this.reducedNotice].filter((text) => text).join('\n');
   },
 
   showEnd(message, wake) {
@@ -249,13 +255,24 @@ const VeltorPage = {
   restart() {
     $('end').hidden = true;
     $('hint').textContent = '';
-    this.notice('');
+    this.programNotice = '';
+    this.setFolderNotice('');
     this.keys = [];
     screenCanvas.focus();
     this.wake();
   },
 
   folderChanged() { VeltorFolder.folderChanged(); },
+
+  // The folder handed to another tab: the program stays where it is, never woken.
+  stop() {
+    this.stopped = true;
+    this.waker = null;
+    this.idle = false;
+    this.silence();
+    $('cursor').hidden = true;
+    $('end').hidden = true;
+  },
 };
 
 window.addEventListener('keydown', (event) => {
