@@ -12,8 +12,9 @@
 // BM_WholeRun/3: H of a 256 x 256 depth map in mode 2 against the floor's run on
 //   it (start-up must cost little: target at most 2.5).
 // BM_WholeRun/4: a bare Q against the same floor (target: under 3 ms of CPU).
-// BM_WholeRun/5 and /6: the same two against the floor without its fsync, whose
-//   cost in CPU is most of a small floor's: the bare reading and writing.
+// BM_WholeRun/5 and /6: the same two against the floor without its fsync and
+//   rename, whose cost in CPU is most of a small floor's: the bare reading and
+//   writing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -2,15 +2,18 @@
 // avoid, as cheaply as it can be done, with no computation and only the C++
 // library loaded. It reads the depth map twice (the display reads it, then the
 // engine) and the pattern once, in large blocks, and writes headers, a palette
-// and a row of the depth map's width for each of its rows, in large blocks, on
-// the disk before it is closed, as the program keeps every file it writes.
-// With --unsynced it leaves the disk out: the bare reading and writing.
+// and a row of the depth map's width for each of its rows, in large blocks. As
+// the program keeps every file it replaces, the output is written under a name
+// of its own, on the disk before it takes its name by a rename. With --unsynced
+// it leaves all that out: the bare reading, and writing over the output.
 //   bench-floor [--unsynced] DEPTH.BMP PATTERN.BMP OUTPUT.BMP
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 constexpr int HeadersSize = 54;
 constexpr int PaletteSize = 1024;
@@ -41,7 +44,8 @@ int main(int argc, char** argv) {
   uint8_t depth[HeadersSize], pattern[HeadersSize];
   if (!ReadWhole(argv[1], depth, block) || !ReadWhole(argv[1], depth, block) || !ReadWhole(argv[2], pattern, block))
     return 1;
-  const int output = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string name = argv[3], partial = synced ? name + ".partial" : name;
+  const int output = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (output < 0) return 1;
   // Headers and palette, then the rows' bytes, each block written whole.
   const int64_t rows = static_cast<int64_t>((Field(depth, 18) + 3) / 4 * 4) * Field(depth, 22);
@@ -52,5 +56,6 @@ int main(int argc, char** argv) {
     left -= static_cast<int64_t>(count);
   }
   if (synced && fsync(output) != 0) return 1;
-  return close(output) == 0 ? 0 : 1;
+  if (close(output) != 0) return 1;
+  return synced && rename(partial.c_str(), name.c_str()) != 0 ? 1 : 0;
 }
