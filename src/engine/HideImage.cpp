@@ -358,6 +358,6 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   pattern.File.Close();
 
   DrawMarkers();
-  PaletteChoiceLoop(MapFailure::Noted, "write");  // the picture is done: a bad colour map must not cost it
+  PaletteChoiceLoop(MapFailure::Noted, "write", "pattern's");  // the picture is done: a bad colour map must not cost it
   FinishOutput(output, outputName);
 }

@@ -122,18 +122,18 @@ static void HintPaletteKeys() {
             "  0-8 random palette  M colour map  O file palette  other key: keep it");
 }
 
-static void OfferPaletteKeys(const char* leaving) {
+static void OfferPaletteKeys(const char* leaving, const char* original) {
   std::string keys = "-0-8 random";
   for (char digit = '0'; digit <= '8'; ++digit) keys += std::string("\n") + digit;
-  PcSetKeys(keys + "\nM colour map\nO " + FilePaletteSource() + "'s\nEnter " + leaving);
+  PcSetKeys(keys + "\nM colour map\nO " + original + "\nEnter " + leaving);
 }
 
-void PaletteChoiceLoop(MapFailure mapFailure, const char* leaving) {
+void PaletteChoiceLoop(MapFailure mapFailure, const char* leaving, const char* original) {
   Beep();  // the picture is complete
   HintPaletteKeys();
   bool staying = true;
   while (staying) {
-    OfferPaletteKeys(leaving);
+    OfferPaletteKeys(leaving, original);
     staying = ActOnPaletteKey(UpCase(ReadKey()), mapFailure);
     HintPaletteKeys();
     Beep();  // after every key, the one that leaves too

@@ -13,8 +13,9 @@ void RandomizePalette(uint16_t degree);
 // whose output then waits complete but for its palette, the failure is noted and
 // the loop goes on with the palette as it was.
 enum class MapFailure { Stops, Noted };
-// leaving: what the key that leaves does, on its button ("write").
-void PaletteChoiceLoop(MapFailure mapFailure = MapFailure::Stops, const char* leaving = "leave");
+// On the keys' buttons: what the key that leaves does ("write"), and whose palette O takes.
+void PaletteChoiceLoop(MapFailure mapFailure = MapFailure::Stops, const char* leaving = "leave",
+                       const char* original = "picture's");
 // What the working palette holds, for the hints: each routine that fills it names
 // what it put there (a palette key, a colour map, a generator's file).
 void NameWorkingPalette(const char* name);

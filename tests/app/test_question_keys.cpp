@@ -49,9 +49,9 @@ TEST_F(QuestionKeys, EveryQuestionNamesItsKeys) {
       {"h", Modes, true},
       {"h2", Modes, true},
       {"h9\r", Modes, true},  // asked again
-      {"h2\r", PaletteDigits + "PT1.BMP's\nEnter write", false},
-      {"h2\r5", PaletteDigits + "PT1.BMP's\nEnter write", false},
-      {"di2\r", PaletteDigits + "TORUS.BMP's\nEnter leave", false},
+      {"h2\r", PaletteDigits + "pattern's\nEnter write", false},
+      {"h2\r5", PaletteDigits + "pattern's\nEnter write", false},
+      {"di2\r", PaletteDigits + "picture's\nEnter leave", false},
       {"gi0\r", "T Torus\nS Sphere\nP Pyramid\nW Waves\nC Columns\nM Message\nEnter flat map", false},
       {"gi0\rm", "", true},
       {"gi0\rt", "", false},  // saved: any key

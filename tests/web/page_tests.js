@@ -924,7 +924,7 @@ Object.assign(tests, {
     await untilKeys(page, ModeKeys);
     await tap(page, '2', 'Enter');
     const beep = await untilKeys(page, BeepKeys);
-    assert.deepEqual(beep.map((k) => k.label).filter((label) => label.length > 1), ['M colour map', "O PT1.BMP's", 'Enter write']);
+    assert.deepEqual(beep.map((k) => k.label).filter((label) => label.length > 1), ['M colour map', "O pattern's", 'Enter write']);
     assert.equal(await page.$eval('#keys .caption', (e) => e.textContent), '0-8 random');
     await tap(page, 'O', 'Enter');
     await untilText(page, MenuLine);
