@@ -579,10 +579,18 @@ const tests = {
       const mark = (await folderList(page))['LATE.MAP'];
       return { ok: mark === '', seen: mark };
     });
+    // The store taking files again, the next write tries the refused one once more.
+    const after = Buffer.from('3 3 3\n');
+    await dropFiles(page, [['after.map', after]]);
+    await untilNotice(page, 'after.map added as AFTER.MAP');
+    await until('PTVELTOR.BMP kept once the store takes files again', async () => {
+      const mark = (await folderList(page))['PTVELTOR.BMP'];
+      return { ok: mark === '', seen: mark };
+    });
     await untilSaved(page);
     listed = await folderList(page);
     const kept = Object.keys(listed).filter((name) => listed[name] === '');
-    assert.ok(kept.includes('LATE.MAP') && kept.includes('BEFORE.MAP'), kept.join(' '));
+    for (const name of ['BEFORE.MAP', 'PTVELTOR.BMP', 'LATE.MAP', 'AFTER.MAP']) assert.ok(kept.includes(name), name + ' not kept: ' + kept.join(' '));
     const bytes = {};
     for (const name of kept) bytes[name] = await folderFile(page, name);
     const again = await reopen(browser, server, page);

@@ -78,20 +78,35 @@ const VeltorFolder = {
       if (!this.exists(name)) continue;
       const stat = Module.FS.stat(this.path(name)), state = this.stateOf(name);
       const entry = { timestamp: stat.mtime, mode: stat.mode, contents: Module.FS.readFile(this.path(name)) };
-      const refusal = this.storeBroken || await this.putFile(name, entry, state);
+      const refusal = this.storeBroken || await this.reopenStore() || await this.putFile(name, entry, state);
+      const before = this.unkept.get(name);
       if (refusal) {
         this.unkept.set(name, { state, reason: refusal });
-        VeltorPage.setFolderNotice([VeltorPage.folderNotice, name + ' could not be kept in this browser: ' + refusal +
-          '. Its link works while this page is open.'].filter((line) => line).join('\n'));
+        if (!before || before.state !== state || before.reason !== refusal)  // a retry refused alike is not told again
+          VeltorPage.setFolderNotice([VeltorPage.folderNotice, name + ' could not be kept in this browser: ' + refusal +
+            '. Its link works while this page is open.'].filter((line) => line).join('\n'));
       } else {
         this.kept.set(name, state);
         this.unkept.delete(name);
+        // The store takes files again (room made, a disk emptied): those it refused are tried once more.
+        for (const [other, { state }] of this.unkept)
+          if (!this.queue.includes(other) && this.exists(other) && this.stateOf(other) === state) this.queue.push(other);
       }
       this.markItem(name);
     }
     this.writing = false;
     document.body.dataset.saved = 'yes';
     for (const done of this.whenWritten.splice(0)) done();
+  },
+  // A connection the browser closed (a full disk closes it) is opened anew: '' when open.
+  async reopenStore() {
+    if (this.store) return '';
+    try {
+      this.store = await withinStoreWait(openStore());
+      return '';
+    } catch (error) {
+      return storeError(error);
+    }
   },
   // '' once the store has the file, else why not; a store silent for StoreWaitMs
   // is not waited for, and its late yes still counts.
@@ -117,6 +132,7 @@ const VeltorFolder = {
         transaction.oncomplete = () => answer('');
         transaction.onabort = () => answer(storeError(transaction.error));
       } catch (error) {
+        if (error.name === 'InvalidStateError') this.store = null;  // closed under us: opened anew next time
         answer(storeError(error));
       }
     });
@@ -408,7 +424,13 @@ function openStore() {
         ? request.transaction.objectStore(StoreTable) : request.result.createObjectStore(StoreTable);
       if (!table.indexNames.contains('timestamp')) table.createIndex('timestamp', 'timestamp', { unique: false });
     };
-    request.onsuccess = () => done(request.result);
+    request.onsuccess = () => {
+      const store = request.result;
+      store.onclose = () => {
+        if (VeltorFolder.store === store) VeltorFolder.store = null;
+      };
+      done(store);
+    };
     request.onerror = () => fail(request.error);
   });
 }
@@ -428,6 +450,7 @@ function withinStoreWait(promise) {
 }
 function storeError(error) {
   if (error && error.name === 'QuotaExceededError') return 'the browser\'s storage for this site is full';
+  if (error && /NO_SPACE|ENOSPC|disk is full/i.test(error.message)) return 'the disk holding the browser\'s data is full';
   return error ? error.message || String(error) : 'the browser\'s store refused it';
 }
 
