@@ -12,6 +12,7 @@ const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
 // path to {timestamp, mode, contents}), so a folder kept then comes back.
 const StoreName = FolderPath, StoreVersion = 21, StoreTable = 'FILE_DATA';
 const StoreWaitMs = 5000;  // a store silent this long is taken as refusing
+const StoreReadWaitMs = 60000;  // reading a large kept folder back may take a while
 const FolderLock = 'veltor-folder';
 
 const VeltorFolder = {
@@ -144,7 +145,7 @@ const VeltorFolder = {
   async readStore() {
     try {
       this.store = await withinStoreWait(openStore());
-      const entries = await withinStoreWait(storeEntries(this.store));
+      const entries = await withinStoreWait(storeEntries(this.store), StoreReadWaitMs);
       for (const [key, entry] of entries) {
         const name = key.slice(FolderPath.length + 1);
         if (!key.startsWith(FolderPath + '/') || !name || /[/\\]/.test(name) || name.startsWith('.') ||
@@ -444,9 +445,9 @@ function storeEntries(store) {
     keys.onerror = () => fail(keys.error);
   });
 }
-function withinStoreWait(promise) {
+function withinStoreWait(promise, milliseconds = StoreWaitMs) {
   return Promise.race([promise, new Promise((_, fail) =>
-    setTimeout(() => fail(new Error('the browser\'s store did not answer within ' + StoreWaitMs / 1000 + ' seconds')), StoreWaitMs))]);
+    setTimeout(() => fail(new Error('the browser\'s store did not answer within ' + milliseconds / 1000 + ' seconds')), milliseconds))]);
 }
 function storeError(error) {
   if (error && error.name === 'QuotaExceededError') return 'the browser\'s storage for this site is full';
