@@ -78,7 +78,10 @@ const VeltorFolder = {
       const name = this.queue.shift();
       if (!this.exists(name)) continue;
       const stat = Module.FS.stat(this.path(name)), state = this.stateOf(name);
-      const entry = { timestamp: stat.mtime, mode: stat.mode, contents: Module.FS.readFile(this.path(name)) };
+      // Kept as a Blob, its download link's own where that is of this state: put in as
+      // bytes, a file is copied by IndexedDB two and three times over on its way out.
+      const item = this.items.get(name);
+      const entry = { timestamp: stat.mtime, mode: stat.mode, contents: item && item.state === state ? item.blob : this.blobOf(name) };
       const refusal = this.storeBroken || await this.reopenStore() || await this.putFile(name, entry, state);
       const before = this.unkept.get(name);
       if (refusal) {
@@ -150,7 +153,8 @@ const VeltorFolder = {
         const name = key.slice(FolderPath.length + 1);
         if (!key.startsWith(FolderPath + '/') || !name || /[/\\]/.test(name) || name.startsWith('.') ||
             !entry.contents || !Module.FS.isFile(entry.mode)) continue;
-        Module.FS.writeFile(this.path(name), entry.contents);
+        const bytes = entry.contents instanceof Blob ? new Uint8Array(await entry.contents.arrayBuffer()) : entry.contents;
+        Module.FS.writeFile(this.path(name), bytes);
         const time = +entry.timestamp;
         Module.FS.utime(this.path(name), time, time);
         this.kept.set(name, this.stateOf(name));
@@ -162,6 +166,13 @@ const VeltorFolder = {
     }
   },
 
+  // A copy of a file made straight from its own bytes: a copy read out first would
+  // stand beside it until some later collection.
+  blobOf(name) {
+    const node = Module.FS.lookupPath(this.path(name)).node;
+    return new Blob([node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0)],
+      { type: 'application/octet-stream' });
+  },
   // One list item a file; a file unchanged keeps its item and its links.
   showLinks(states) {
     const list = $('files');
@@ -173,15 +184,11 @@ const VeltorFolder = {
         this.items.delete(name);
         continue;
       }
-      // The link's copy made straight from the file's own bytes: a copy read out first
-      // would stand beside it until some later collection.
-      const node = Module.FS.lookupPath(this.path(name)).node;
-      const bytes = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
-      const blob = new Blob([bytes], { type: 'application/octet-stream' });
-      const item = { state, element: document.createElement('li'), urls: [], mark: document.createElement('span') };
+      const blob = this.blobOf(name);
+      const item = { state, element: document.createElement('li'), urls: [], mark: document.createElement('span'), blob };
       const size = document.createElement('span');
       size.className = 'size';
-      size.textContent = bytes.length + ' bytes';
+      size.textContent = blob.size + ' bytes';
       item.mark.className = 'unkept';
       item.element.append(this.link(item, name, blob), ' ', size, ' ', item.mark);
       if (/\.BMP$/i.test(name)) this.addPngLink(item, name, blob);
