@@ -158,8 +158,11 @@ static double Median(std::vector<double> values) {
 }
 
 static void BM_WholeRun(benchmark::State& state) {
-  char name[] = "/tmp/veltor-bench-XXXXXX";
-  const std::string folder = mkdtemp(name);
+  // TMPDIR may name a folder in memory, where other programs' use of the disk
+  // does not move the figures; the default folder is on whatever disk /tmp is.
+  const char* base = std::getenv("TMPDIR");
+  std::string name = std::string(base && *base ? base : "/tmp") + "/veltor-bench-XXXXXX";
+  const std::string folder = mkdtemp(name.data());
   std::filesystem::current_path(folder);
   WriteInputs();
   const Comparison comparison = ComparisonAt(static_cast<int>(state.range(0)));
