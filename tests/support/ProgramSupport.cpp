@@ -26,6 +26,7 @@ BinaryEnd RunBinary(const std::string& keys, const std::string& arguments) {
 
 [[noreturn]] static void StartBinary(int in[2], int out[2], int err[2], const BinaryOptions& options) {
   dup2(in[0], 0), dup2(out[1], 1), dup2(err[1], 2);
+  signal(SIGPIPE, SIG_DFL);  // the test ignores it; the program must meet a closed output as a user's would
   for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
   rlimit size{options.FileSize, options.FileSize}, space{options.AddressSpace, options.AddressSpace};
   rlimit noCore{0, 0};  // a signal that dumps core would leave the core in the folder
@@ -59,6 +60,9 @@ static bool Collect(int out, int err, BinaryEnd& end) {
 
 BinaryEnd RunBinaryWith(const std::string& keys, const BinaryOptions& options) {
   BinaryEnd end{-1, "", ""};
+  // A program that ends before it reads its keys (a missing PT1.BMP) closes the pipe; under load
+  // that can happen before the keys are written, and the write must not kill the test.
+  signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return end;
   const pid_t child = fork();
