@@ -13,19 +13,9 @@
 
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
+#include "pc/GraphicsTestSupport.h"
 
 namespace {
-
-int16_t RequestedMode = 0;
-int16_t AnswerRequestedMode() { return RequestedMode; }
-
-// Opens the screen the way the program does: the named driver, automatic detection.
-void OpenMode(int16_t mode) {
-  RequestedMode = mode;
-  GkInstallUserDriver("SVGA256", AnswerRequestedMode);
-  int16_t driver = GraphicsDetect, answer = 0;
-  GkInitGraph(driver, answer);
-}
 
 int Pixel(int x, int y) { return GkGetPixel(x, y); }
 

@@ -14,6 +14,7 @@
 
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
+#include "pc/GraphicsTestSupport.h"
 
 namespace {
 
@@ -114,16 +115,6 @@ void PieSlice(int x, int y, int startAngle, int endAngle, int radius) {
 }  // namespace reference
 
 // ---- The comparison ----
-
-int16_t RequestedMode = 0;
-int16_t AnswerRequestedMode() { return RequestedMode; }
-
-void OpenMode(int16_t mode) {
-  RequestedMode = mode;
-  GkInstallUserDriver("SVGA256", AnswerRequestedMode);
-  int16_t driver = GraphicsDetect, answer = 0;
-  GkInitGraph(driver, answer);
-}
 
 struct Slice {
   int X, Y, Start, End, Radius;
