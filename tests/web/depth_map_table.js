@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { serve, openBrowser } = require('./page_support.js');
+const { serve, openBrowser, folderFile } = require('./page_support.js');
 
 const [site, depthmapArgument] = process.argv.slice(2);
 const depthmap = path.resolve(depthmapArgument || 'veltor-depthmap');
@@ -211,17 +211,6 @@ function runProgram(c, colour) {
   return { status: run.status, errors: run.stderr, bytes: fs.existsSync(output) ? fs.readFileSync(output) : null };
 }
 
-async function folderFile(page, name) {
-  const data = await page.evaluate(async (name) => {
-    const link = [...document.querySelectorAll('#files a')].find((a) => a.download === name);
-    if (!link) return null;
-    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  }, name);
-  return data === null ? null : Buffer.from(data, 'base64');
-}
 async function until(what, check) {
   const deadline = Date.now() + WaitMs;
   for (;;) {

@@ -71,4 +71,17 @@ function terracedDepthMap(width, height) {
   return bytes;
 }
 
-module.exports = { serve, openBrowser, keys, terracedDepthMap };
+// A file of the page's folder as its download link gives it, or null when the list has none.
+async function folderFile(page, name) {
+  const data = await page.evaluate(async (name) => {
+    const link = [...document.querySelectorAll('#files a')].find((a) => a.download === name);
+    if (!link) return null;
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, name);
+  return data === null ? null : Buffer.from(data, 'base64');
+}
+
+module.exports = { serve, openBrowser, keys, terracedDepthMap, folderFile };

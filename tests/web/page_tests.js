@@ -8,7 +8,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { serve, openBrowser, keys, terracedDepthMap } = require('./page_support.js');
+const { serve, openBrowser, keys, terracedDepthMap, folderFile } = require('./page_support.js');
 
 const [testName, site, veltor, reader, colorsTool, depthmap] = process.argv.slice(2);
 const WaitMs = 20000;
@@ -106,17 +106,6 @@ async function untilSaved(page) {
   await page.waitForFunction(() => document.body.dataset.saved === 'yes', { timeout: WaitMs });
 }
 
-async function folderFile(page, name) {
-  const data = await page.evaluate(async (name) => {
-    const link = [...document.querySelectorAll('#files a')].find((a) => a.download === name);
-    if (!link) return null;
-    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  }, name);
-  return data === null ? null : Buffer.from(data, 'base64');
-}
 async function untilFolderFile(page, name, wanted) {
   return until(name + ' in the folder', async () => {
     const bytes = await folderFile(page, name);
