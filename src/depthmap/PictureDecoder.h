@@ -21,6 +21,10 @@ void DecoderFree(void* block);
 #define STBI_NO_LINEAR
 #define STBI_NO_PSD
 #define STBI_NO_PIC
+#ifdef __EMSCRIPTEN__
+// One thread decodes; the page's bulk-memory build cannot link thread-local storage.
+#define STBI_NO_THREAD_LOCALS
+#endif
 #define STBI_MALLOC(size) DecoderMalloc(size)
 #define STBI_REALLOC(block, size) DecoderRealloc(block, size)
 #define STBI_FREE(block) DecoderFree(block)
