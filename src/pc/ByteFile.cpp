@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "pc/Device.h"
 #include "pc/FileNames.h"
@@ -17,6 +18,10 @@
 
 constexpr size_t FileBufferSize = 1 << 16;
 constexpr int FillsPerFramePoint = 4;  // a frame point every 256 KB read
+
+// Not zeroed: only the bytes read into it or written to it are ever looked at,
+// and zeroing would touch every page of it for a file of a few bytes.
+static std::unique_ptr<uint8_t[]> NewBuffer() { return std::unique_ptr<uint8_t[]>(new uint8_t[FileBufferSize]); }
 
 static std::string Describe(const std::string& path, const char* what) {
   return path + ": " + what;
@@ -43,7 +48,7 @@ ByteFile ByteFile::OpenRead(std::string_view name) {
     RunError(ErrorFileNotFound, Describe(file.Path, "not a file"));
   if (!S_ISREG(info.st_mode)) RefuseSpecialFile(file.Path);
   file.Length = info.st_size;
-  file.Buffer.resize(FileBufferSize);
+  file.Buffer = NewBuffer();
   return file;
 }
 
@@ -71,7 +76,7 @@ ByteFile ByteFile::Create(std::string_view name) {
   }
   if (file.Fd < 0) CreateFailed(file.Path, errno);
   if (kept && fchmod(file.Fd, kept) != 0) WriteFailed(file.Path, std::strerror(errno));
-  file.Buffer.resize(FileBufferSize);
+  file.Buffer = NewBuffer();
   return file;
 }
 
@@ -109,7 +114,7 @@ void ByteFile::Fill() {
   BufferStart = Pos;
   ReadPos = ReadEnd = 0;
   ssize_t got;
-  do got = pread(Fd, Buffer.data(), Buffer.size(), Pos);
+  do got = pread(Fd, Buffer.get(), FileBufferSize, Pos);
   while (got < 0 && errno == EINTR);
   if (got > 0) ReadEnd = static_cast<size_t>(got);
 }
@@ -129,7 +134,7 @@ void ByteFile::Read(void* destination, size_t count) {
       if (ReadEnd == 0) RunError(ErrorDiskRead, Describe(Path, "read failed"));
     }
     size_t take = std::min(count, ReadEnd - ReadPos);
-    std::memcpy(out, Buffer.data() + ReadPos, take);
+    std::memcpy(out, Buffer.get() + ReadPos, take);
     ReadPos += take, Pos += take, out += take, count -= take;
   }
 }
@@ -137,7 +142,7 @@ void ByteFile::Read(void* destination, size_t count) {
 void ByteFile::Flush() {
   size_t done = 0;
   while (done < WriteCount) {
-    ssize_t put = pwrite(Fd, Buffer.data() + done, WriteCount - done, BufferStart + done);
+    ssize_t put = pwrite(Fd, Buffer.get() + done, WriteCount - done, BufferStart + done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) WriteFailed(Path, put < 0 ? std::strerror(errno) : "write failed");
     done += static_cast<size_t>(put);
@@ -150,9 +155,9 @@ void ByteFile::Write(const void* source, size_t count) {
   if (count == 0) return;  // a position moved past the end makes no file longer
   auto* in = static_cast<const uint8_t*>(source);
   while (count > 0) {
-    if (WriteCount == Buffer.size()) Flush();
-    size_t take = std::min(count, Buffer.size() - WriteCount);
-    std::memcpy(Buffer.data() + WriteCount, in, take);
+    if (WriteCount == FileBufferSize) Flush();
+    size_t take = std::min(count, FileBufferSize - WriteCount);
+    std::memcpy(Buffer.get() + WriteCount, in, take);
     WriteCount += take, Pos += take, in += take, count -= take;
   }
   Length = std::max(Length, Pos);

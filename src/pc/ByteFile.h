@@ -14,9 +14,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class ByteFile {
  public:
@@ -65,7 +65,7 @@ class ByteFile {
   std::string Path;      // for a written file, the name it takes when complete
   int64_t Pos = 0;     // logical position
   int64_t Length = 0;  // bytes in the file (grows as a written file grows)
-  std::vector<uint8_t> Buffer;
+  std::unique_ptr<uint8_t[]> Buffer;
   size_t ReadPos = 0, ReadEnd = 0;  // read buffer window
   int64_t BufferStart = 0;          // file offset of Buffer[0]
   size_t WriteCount = 0;            // bytes waiting in Buffer
