@@ -44,8 +44,16 @@ void GkDefaultPalette(uint8_t palette[256][3]) {
   }
 }
 
+// How much of Pixels, from its start, any opening so far has had to draw in. Past
+// it the memory is as the program started, zero (nothing draws outside the open
+// picture), so an opening clears no more than this and the first one nothing:
+// clearing memory never touched would cost a page fault a page.
+static size_t PixelsUsed = 0;
+
 static void ResetDrawingState() {
-  std::memset(Graphics.Pixels, 0, static_cast<size_t>(Graphics.Width) * Graphics.Height);
+  const size_t area = static_cast<size_t>(Graphics.Width) * Graphics.Height;
+  std::memset(Graphics.Pixels, 0, std::min(area, PixelsUsed));
+  PixelsUsed = std::max(area, PixelsUsed);
   GkDefaultPalette(Graphics.Palette);
   Graphics.DrawColor = 255;
   Graphics.FillColor = 255;

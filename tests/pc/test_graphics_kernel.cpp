@@ -72,7 +72,12 @@ class GraphicsKernelTest : public ::testing::Test {
     GkReset();
     OpenMode(0);
   }
-  void TearDown() override { GkReset(); }
+  // Some tests write past the open picture behind the kernel's back; an opening
+  // clears only what openings have drawn in, so they are undone here.
+  void TearDown() override {
+    std::memset(Graphics.Pixels, 0, sizeof Graphics.Pixels);
+    GkReset();
+  }
 };
 
 // ---- Opening and the drawing state --------------------------------------------
@@ -151,6 +156,20 @@ TEST_F(GraphicsKernelTest, EveryOpeningStartsFromTheSameDrawingState) {
   uint8_t fresh[256][3];
   GkDefaultPalette(fresh);
   EXPECT_EQ(std::memcmp(fresh, Graphics.Palette, sizeof fresh), 0);
+}
+
+// Each opening starts blank whatever the ones before it drew, a larger screen
+// after a smaller one included: what the smaller one did not clear is still there.
+TEST_F(GraphicsKernelTest, EveryOpeningStartsBlankAfterLargerAndSmallerOnes) {
+  const int16_t modes[] = {6, 0, 6, 2, 4, 1, 3, 6};
+  for (size_t i = 0; i < std::size(modes); ++i) {
+    SCOPED_TRACE(i);
+    OpenMode(modes[i]);
+    EXPECT_EQ(CountSet(), 0);
+    GkSetFillStyleSolid(static_cast<int>(i) + 1);
+    GkBar(0, 0, GkMaxX(), GkMaxY());
+    EXPECT_EQ(Pixel(GkMaxX(), GkMaxY()), static_cast<int>(i) + 1);
+  }
 }
 
 TEST_F(GraphicsKernelTest, ClearingEmptiesTheScreenAndHomesThePosition) {
