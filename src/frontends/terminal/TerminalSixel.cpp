@@ -42,19 +42,25 @@ struct NumberText {
   char Digits[4];
   int Length;
 };
-static NumberText Numbers[GraphicsMaxWidth + 1];
-static const bool NumbersReady = [] {
+struct NumberTable {
+  NumberText Text[GraphicsMaxWidth + 1];
+};
+// Made by the compiler: a run that never draws sixels pays nothing for it at start.
+static constexpr NumberTable Numbers = [] {
+  NumberTable table{};
   for (int value = 0; value <= GraphicsMaxWidth; ++value) {
-    std::string text = std::to_string(value);
-    std::memcpy(Numbers[value].Digits, text.data(), text.size());
-    Numbers[value].Length = static_cast<int>(text.size());
+    char digits[4] = {};
+    int length = 0;
+    for (int rest = value; length == 0 || rest > 0; rest /= 10) digits[length++] = static_cast<char>('0' + rest % 10);
+    for (int i = 0; i < length; ++i) table.Text[value].Digits[i] = digits[length - 1 - i];
+    table.Text[value].Length = length;
   }
-  return true;
+  return table;
 }();
 
 static char* PutNumber(char* out, int value) {  // 0 .. GraphicsMaxWidth
-  std::memcpy(out, Numbers[value].Digits, 4);
-  return out + Numbers[value].Length;
+  std::memcpy(out, Numbers.Text[value].Digits, 4);
+  return out + Numbers.Text[value].Length;
 }
 
 // count copies of one sixel, as a repeat when that is shorter.
