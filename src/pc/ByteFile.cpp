@@ -35,11 +35,10 @@ static mode_t CurrentUmask() {
 
 ByteFile ByteFile::OpenRead(std::string_view name) {
   ByteFile file;
-  file.Path = ResolveName(name);
   // Opening a socket fails and opening a device may act on it: what is not a
   // file is refused before it is opened.
   struct stat info;
-  if (stat(file.Path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+  if (ResolvedFile(name, file.Path, info) && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
     RefuseSpecialFile(file.Path);
   // Without O_NONBLOCK a named pipe put in its place meanwhile would hold the open until a writer came.
   file.Fd = open(file.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -9,29 +9,38 @@
 
 #include "pc/CodePage.h"
 
-std::string ResolveName(std::string_view name) {
-  std::string path = Cp437TextToUtf8(name);
-  struct stat info;
-  if (path.empty() || stat(path.c_str(), &info) == 0) return path;
+bool ResolvedFile(std::string_view name, std::string& path, struct stat& info) {
+  path = Cp437TextToUtf8(name);
+  if (path.empty()) return false;
+  if (stat(path.c_str(), &info) == 0) return true;
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return path;
-  std::string found = path;
+  if (!dir) return false;
+  bool found = false;
   while (dirent* entry = readdir(dir)) {
     if (strcasecmp(entry->d_name, base.c_str()) == 0) {
-      found = (slash == std::string::npos ? "" : folder) + entry->d_name;
+      path = (slash == std::string::npos ? "" : folder) + entry->d_name;
+      found = true;
       break;
     }
   }
   closedir(dir);
-  return found;
+  return found && stat(path.c_str(), &info) == 0;
+}
+
+std::string ResolveName(std::string_view name) {
+  std::string path;
+  struct stat info;
+  ResolvedFile(name, path, info);
+  return path;
 }
 
 bool SameFile(std::string_view first, std::string_view second) {
+  std::string path;
   struct stat a, b;
-  if (stat(ResolveName(first).c_str(), &a) != 0 || stat(ResolveName(second).c_str(), &b) != 0) return false;
+  if (!ResolvedFile(first, path, a) || !ResolvedFile(second, path, b)) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

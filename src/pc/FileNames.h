@@ -2,6 +2,8 @@
 // against the directory without regard to case when the exact name is not there,
 // as on the program's home platform. On disk they are UTF-8.
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,9 @@
 // The name as it stands on disk: the exact name if it exists, else the one entry of
 // the same directory whose name differs only in case, else the name unchanged.
 std::string ResolveName(std::string_view name);
+// The same name into path, and what stat() says of it into info: false when there
+// is no such file (info then says nothing). One look where ResolveName and a stat took two.
+bool ResolvedFile(std::string_view name, std::string& path, struct stat& info);
 
 // True when both names lead to the same file on disk (either may be missing: false).
 bool SameFile(std::string_view first, std::string_view second);
