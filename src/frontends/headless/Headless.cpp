@@ -54,12 +54,20 @@ void HeadlessStart(std::string_view script, std::function<void()> observer) {
 }
 
 void PrintTextScreen(std::FILE* out) {
+  std::string screen;
+  screen.reserve(TextRows * (TextColumns + 1));
   for (int row = 1; row <= TextRows; ++row) {
     char buffer[TextColumns];
-    std::string line;
-    for (char c : TsRowText(row, buffer)) line += Cp437ToUtf8(static_cast<uint8_t>(c));
-    std::fprintf(out, "%s\n", line.c_str());
+    for (char c : TsRowText(row, buffer)) {
+      // Printable ASCII is its own UTF-8, and most of a screen.
+      if (c >= ' ' && c <= '~')
+        screen += c;
+      else
+        screen += Cp437ToUtf8(static_cast<uint8_t>(c));
+    }
+    screen += '\n';
   }
+  std::fwrite(screen.data(), 1, screen.size(), out);
   std::fflush(out);
 }
 
