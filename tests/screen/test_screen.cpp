@@ -81,6 +81,14 @@ TEST(Screen, TheCanvasOrderIsTheSamePixelsWithRedAndBlueSwapped) {
     EXPECT_EQ(pixels[1][3], 0u);
   }
 
+  // In bands of rows, as the page hands the screen over: the same pixels, band by band.
+  for (int first = 0; first < 2; ++first) {
+    uint32_t band[4] = {};
+    DrawGraphicsRows(*graphics, first, 1, band, 4, PixelOrder::Abgr);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(band[x], cases[1].Expected[first * 3 + x]) << "row " << first << ", pixel " << x;
+    EXPECT_EQ(band[3], 0u);
+  }
+
   TsReset();
   TsSetColor(14), TsWrite("Fj"), TsSetColor(9), TsWrite("@");
   std::vector<uint32_t> argb(TextPixelWidth * TextPixelHeight), abgr(argb.size());

@@ -54,12 +54,17 @@ void DrawTextLine(std::string_view text, int columns, uint32_t* pixels, int pitc
   }
 }
 
-void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch, PixelOrder order) {
+void DrawGraphicsRows(const GraphicsKernelState& graphics, int first, int count, uint32_t* pixels, int pitch,
+                      PixelOrder order) {
   uint32_t colors[256];
   for (int i = 0; i < 256; ++i) colors[i] = InOrder(Argb(graphics.Palette[i]), order);
-  const uint8_t* indexes = graphics.Pixels;
-  for (int y = 0; y < graphics.Height; ++y, pixels += pitch, indexes += graphics.Width)
+  const uint8_t* indexes = graphics.Pixels + static_cast<size_t>(first) * graphics.Width;
+  for (int y = 0; y < count; ++y, pixels += pitch, indexes += graphics.Width)
     for (int x = 0; x < graphics.Width; ++x) pixels[x] = colors[indexes[x]];
+}
+
+void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch, PixelOrder order) {
+  DrawGraphicsRows(graphics, 0, graphics.Height, pixels, pitch, order);
 }
 
 ScreenPlace FitScreen(int outputWidth, int outputHeight, int screenWidth, int screenHeight) {

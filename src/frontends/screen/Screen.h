@@ -23,6 +23,9 @@ void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* p
                     PixelOrder order = PixelOrder::Argb);
 void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch,
                         PixelOrder order = PixelOrder::Argb);
+// Rows first..first+count-1 of the graphics screen only, the first of them at pixels.
+void DrawGraphicsRows(const GraphicsKernelState& graphics, int first, int count, uint32_t* pixels, int pitch,
+                      PixelOrder order = PixelOrder::Argb);
 
 // A line of text beside the PC's screens (a status line): 'columns' cells of the
 // text font, light grey on black, the text (code page 437) cut at the last cell.

@@ -8,6 +8,7 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <string>
@@ -31,8 +32,9 @@
 // The page's side. A key is a Unicode code point (0 and up) or -(code + 1) for a
 // key given as its code; NoKey when none is queued.
 EM_JS(int, WebNextKey, (), { return VeltorPage.nextKey(); });
-EM_JS(void, WebShowPixels, (const uint32_t* pixels, int width, int height, int shownWidth, int shownHeight),
-      { VeltorPage.showPixels(HEAPU8, pixels, width, height, shownWidth, shownHeight); });
+// Rows top..top+rows-1 of a screen width x height.
+EM_JS(void, WebShowPixels, (const uint32_t* pixels, int width, int height, int top, int rows),
+      { VeltorPage.showPixels(HEAPU8, pixels, width, height, top, rows); });
 EM_JS(void, WebPlaceScreen, (int width, int shownWidth, int shownHeight),
       { VeltorPage.placeScreen(width, shownWidth, shownHeight); });
 // The text cursor blinks on the page by itself, so a key wait never wakes for it:
@@ -60,8 +62,11 @@ constexpr int NoKey = -0x7fffffff;
 // At most 60 frames a second, and presenting (with the browser's turn) at most a tenth of the time.
 static FramePacing Pacing = {std::chrono::microseconds(16667), 9, {}, 0};
 
-// The screen as the canvas takes it: bytes red, green, blue, alpha.
-static uint32_t Pixels[GraphicsMaxWidth * GraphicsMaxHeight];
+// The screen as the canvas takes it (bytes red, green, blue, alpha), a band of rows
+// at a time: the text screen is one band, a 1280 x 1024 screen six. The whole of
+// that screen at once would keep 5 MiB of the page's memory for no more than this.
+constexpr int BandPixels = TextPixelWidth * TextPixelHeight;
+static uint32_t Pixels[BandPixels];
 static bool ShownGraphics, MustRedraw = true;
 static uint64_t ShownGeneration, ShownHint = ~uint64_t{0}, ShownNotice = ~uint64_t{0};
 static int ShownWidth, ShownHeight;  // in device pixels
@@ -122,12 +127,18 @@ static void WebPresent() {
   if (drawn) {
     // Only the room changed (a resize, other keys beside the screen): the pixels stand.
     WebPlaceScreen(width, place.Width, place.Height);
+  } else if (graphics) {
+    const int band = BandPixels / width;
+    for (int top = 0; top < height; top += band) {
+      const int rows = std::min(band, height - top);
+      DrawGraphicsRows(Graphics, top, rows, Pixels, width, PixelOrder::Abgr);
+      WebShowPixels(Pixels, width, height, top, rows);
+    }
+    WebPlaceScreen(width, place.Width, place.Height);
   } else {
-    if (graphics)
-      DrawGraphicsScreen(Graphics, Pixels, width, PixelOrder::Abgr);
-    else
-      DrawTextScreen(TextScreen, false, Pixels, width, PixelOrder::Abgr);
-    WebShowPixels(Pixels, width, height, place.Width, place.Height);
+    DrawTextScreen(TextScreen, false, Pixels, width, PixelOrder::Abgr);
+    WebShowPixels(Pixels, width, height, 0, height);
+    WebPlaceScreen(width, place.Width, place.Height);
   }
   ShowCursor();
   ShownGraphics = graphics, MustRedraw = false;

@@ -98,19 +98,19 @@ const VeltorPage = {
   // The beep's length (the benchmark leaves it out); a stopped program sleeps on.
   sleep(milliseconds, wake) { setTimeout(() => this.stopped || wake(), milliseconds); },
 
-  showPixels(heap, pointer, width, height, shownWidth, shownHeight) {
+  // Rows top..top+rows-1 of a screen width x height, from the program's memory.
+  showPixels(heap, pointer, width, height, top, rows) {
     const buffer = heap.buffer;
-    if (!this.imageData || this.imageData.width !== width || this.imageData.height !== height ||
+    if (!this.imageData || this.imageData.width !== width || this.imageData.height !== rows ||
         this.imageData.data.buffer !== buffer || this.pointer !== pointer) {
-      this.imageData = new ImageData(new Uint8ClampedArray(buffer, pointer, width * height * 4), width, height);
+      this.imageData = new ImageData(new Uint8ClampedArray(buffer, pointer, width * rows * 4), width, rows);
       this.pointer = pointer;
     }
     if (screenCanvas.width !== width || screenCanvas.height !== height) {
       screenCanvas.width = width;
       screenCanvas.height = height;
     }
-    screenContext.putImageData(this.imageData, 0, 0);
-    this.placeScreen(width, shownWidth, shownHeight);
+    screenContext.putImageData(this.imageData, 0, top);
   },
   // The screen's size on the page, in device pixels.
   placeScreen(width, shownWidth, shownHeight) {
