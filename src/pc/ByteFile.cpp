@@ -59,6 +59,7 @@ ByteFile ByteFile::Create(std::string_view name) {
   file.Path = WriteTarget(ResolveName(name));
   const mode_t kept = CheckWritable(file.Path);
   file.Writing = true;
+  file.Replacing = kept != 0;
   file.Fd = NamedPartialFilesOnly() ? -1 : open(FolderOf(file.Path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (file.Fd < 0 && (NamedPartialFilesOnly() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // mkostemp fills the slot's name in place, so from the moment the file exists the slot names it.
@@ -197,10 +198,13 @@ static bool LinkUnnamed(int fd, const char* name) {
 }
 
 // The whole file takes its name: at once where the name is free, else by a rename
-// from a name of its own, which replaces the earlier file in one step.
+// from a name of its own, which replaces the earlier file in one step. A name
+// that held a file when this one was made is not tried first: it would be refused.
 void ByteFile::LinkIntoPlace() {
-  if (LinkUnnamed(Fd, Path.c_str())) return;
-  if (errno != EEXIST) WriteFailed(Path, std::strerror(errno));
+  if (!Replacing) {
+    if (LinkUnnamed(Fd, Path.c_str())) return;
+    if (errno != EEXIST) WriteFailed(Path, std::strerror(errno));
+  }
   const int slot = TakePartialSlot(Path);
   char* partial = PartialPath(slot);
   for (int attempt = 0;; ++attempt) {

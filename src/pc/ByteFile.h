@@ -61,6 +61,7 @@ class ByteFile {
 
   int Fd = -1;
   bool Writing = false;
+  bool Replacing = false;  // a written file whose name held a file when it was made
   int PartialSlot = -1;  // the entry of a file written but not yet complete
   std::string Path;      // for a written file, the name it takes when complete
   int64_t Pos = 0;     // logical position

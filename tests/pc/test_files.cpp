@@ -99,6 +99,26 @@ TEST_P(WriteWaysTest, AWrittenFileTakesItsNameOnlyWhenComplete) {
   }
 }
 
+// The name may change hands while the file is written: a file removed from it, or
+// one put in its place, and the complete file still takes the name, nothing else left.
+TEST_P(WriteWaysTest, TheNameIsTakenWhateverBecameOfItMeanwhile) {
+  const std::vector<uint8_t> written = Bytes(1000, 9);
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "the file it replaces removed" : "a file put at the new name");
+    std::filesystem::remove("OUT.BMP");
+    if (existing) WriteFileBytes("OUT.BMP", {1, 2, 3});
+    ByteFile out = ByteFile::Create("OUT.BMP");
+    out.Write(written.data(), written.size());
+    if (existing)
+      std::filesystem::remove("OUT.BMP");
+    else
+      WriteFileBytes("OUT.BMP", {4, 5});
+    out.Close();
+    EXPECT_EQ(ReadFileBytes("OUT.BMP"), written);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"OUT.BMP"});
+  }
+}
+
 // Every fsync of the test program, watched while a file is closed: the file must be
 // on disk, whole, before its name leads to it, or a crash in between could leave
 // the name on a file of no bytes.
