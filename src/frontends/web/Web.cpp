@@ -82,9 +82,7 @@ static void TakeKeys() {
 static void ShowHint() {
   if (PcHintGeneration() == ShownHint) return;
   ShownHint = PcHintGeneration();
-  std::string text;
-  for (char c : PcHint()) text += Cp437ToUtf8(static_cast<uint8_t>(c));
-  WebSetHint(text.c_str());
+  WebSetHint(Cp437TextToUtf8(PcHint()).c_str());
 }
 
 static uint64_t ShownKeys = ~uint64_t{0};
@@ -93,18 +91,14 @@ static uint64_t ShownKeys = ~uint64_t{0};
 static void ShowKeys() {
   if (PcKeysGeneration() == ShownKeys) return;
   ShownKeys = PcKeysGeneration();
-  std::string text;
-  for (char c : PcKeys()) text += c == '\n' ? std::string("\n") : Cp437ToUtf8(static_cast<uint8_t>(c));  // the entries' ends stay
-  WebSetKeys(text.c_str(), PcLineAwaited());
+  WebSetKeys(Cp437TextToUtf8(PcKeys()).c_str(), PcLineAwaited());  // the entries' line ends stay
 }
 
 // The program's last notice (a refusal too) on the notice line, until the machine clears it.
 static void ShowNotice() {
   if (PcNoticeGeneration() == ShownNotice) return;
   ShownNotice = PcNoticeGeneration();
-  std::string text;
-  for (char c : PcLastNotice()) text += Cp437ToUtf8(static_cast<uint8_t>(c));
-  WebNotice(text.c_str());
+  WebNotice(Cp437TextToUtf8(PcLastNotice()).c_str());
 }
 
 static void ShowCursor() {
