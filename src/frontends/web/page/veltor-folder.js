@@ -13,6 +13,7 @@ const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
 const StoreName = FolderPath, StoreVersion = 21, StoreTable = 'FILE_DATA';
 const StoreWaitMs = 5000;  // a store silent this long is taken as refusing
 const StoreReadWaitMs = 60000;  // reading a large kept folder back may take a while
+const HeadersSize = 54;  // a BMP's file and information headers
 const FolderLock = 'veltor-folder';
 
 const VeltorFolder = {
@@ -154,7 +155,7 @@ const VeltorFolder = {
         if (!key.startsWith(FolderPath + '/') || !name || /[/\\]/.test(name) || name.startsWith('.') ||
             !entry.contents || !Module.FS.isFile(entry.mode)) continue;
         const bytes = entry.contents instanceof Blob ? new Uint8Array(await entry.contents.arrayBuffer()) : entry.contents;
-        Module.FS.writeFile(this.path(name), bytes);
+        Module.FS.writeFile(this.path(name), bytes, { canOwn: true });
         const time = +entry.timestamp;
         Module.FS.utime(this.path(name), time, time);
         this.kept.set(name, this.stateOf(name));
@@ -260,9 +261,10 @@ const VeltorFolder = {
   },
 
   // A file appears whole or not at all: written beside its name, then renamed.
-  writeFile(name, bytes) {
+  // Bytes nothing else holds become the file itself, not a copy beside them.
+  writeFile(name, bytes, owned = false) {
     const partial = FolderPath + '/.' + name + '.part';
-    Module.FS.writeFile(partial, bytes);
+    Module.FS.writeFile(partial, bytes, { canOwn: owned });
     Module.FS.rename(partial, this.path(name));
   },
   // The folder changes only while the program waits, never under a file it has open.
@@ -325,7 +327,7 @@ const VeltorFolder = {
         try {
           const [wanted, kept] = addedFile(file, bytes, colour);
           const name = freeName(wanted, taken);
-          this.writeFile(name, kept);
+          this.writeFile(name, kept, true);
           taken.add(name);
           return file.name + ' added as ' + name;
         } catch (error) {
@@ -494,7 +496,9 @@ function isPicture(file, bytes) {
 // as it stands, and any file not a picture, go in as they are; any other picture
 // becomes the depth map NAME.BMP by veltor-depthmap's own routine in the program.
 function addedFile(file, bytes, colour) {
-  if (!isPicture(file, bytes) || withBytes(bytes, (at) => Module._WebUsableAsItIs(at, bytes.length)))
+  // Only the headers decide, so only they are copied: a whole tall map copied in
+  // would grow the program's memory by its size for good.
+  if (!isPicture(file, bytes) || withBytes(bytes.subarray(0, HeadersSize), (at, size) => Module._WebUsableAsItIs(at, size)))
     return [dosName(file.name, null), bytes];
   return [dosName(file.name, 'BMP'), depthMapBmp(bytes, file.name, colour)];
 }
@@ -504,7 +508,7 @@ function withBytes(bytes, use) {
   const at = Module._malloc(Math.max(1, bytes.length));
   try {
     Module.HEAPU8.set(bytes, at);
-    return use(at);
+    return use(at, bytes.length);
   } finally {
     Module._free(at);
   }
