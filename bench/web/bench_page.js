@@ -72,7 +72,7 @@ async function pageBeeps(page, wait) {
 // keydown on the screen, which the page takes as typed.
 function typeAtOnce(page, ...typed) {
   return page.evaluate((typed) => {
-    for (const key of typed) document.getElementById('screen').dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+    for (const key of typed) VeltorPage.shownScreen().dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
   }, typed);
 }
 
@@ -83,7 +83,7 @@ async function watch(page) {
     window.benchTones = 0;
     const wait = VeltorPage.waitForKey.bind(VeltorPage);
     VeltorPage.waitForKey = (wake) => {
-      waits.push({ at: performance.now(), text: document.getElementById('screen').height === 400 });
+      waits.push({ at: performance.now(), text: VeltorPage.shownScreen().height === 400 });
       wait(wake);
     };
     const tone = VeltorPage.tone.bind(VeltorPage);
@@ -108,7 +108,7 @@ async function pageHide(page) {
 // A palette key at the beep: a new palette, so the whole screen presented anew.
 async function presents(page) {
   await keys(page, 'd', 'i', '2', 'Enter');
-  await page.waitForFunction(() => document.getElementById('screen').width === 640 && VeltorPage.idle);
+  await page.waitForFunction(() => VeltorPage.shownScreen().width === 640 && VeltorPage.idle);
   await keys(page, 'o');
   await page.waitForFunction(() => VeltorPage.idle);
   await pageBeeps(page, false);
@@ -124,7 +124,7 @@ async function presents(page) {
         };
       });
       const start = performance.now();
-      document.getElementById('screen').dispatchEvent(new KeyboardEvent('keydown', { key: String(1 + (i % 8)), bubbles: true }));
+      VeltorPage.shownScreen().dispatchEvent(new KeyboardEvent('keydown', { key: String(1 + (i % 8)), bubbles: true }));
       times.push((await waited) - start);
     }
     return times;
@@ -142,7 +142,7 @@ async function pageInput(page, file) {
   await page.waitForFunction(() => VeltorPage.idle);
   await page.keyboard.type(name);
   await keys(page, 'Enter');
-  await page.waitForFunction(() => VeltorPage.idle && document.getElementById('screen').height === 400);
+  await page.waitForFunction(() => VeltorPage.idle && VeltorPage.shownScreen().height === 400);
 }
 
 // The browser's renderers: its descendants started as --type=renderer.
@@ -182,7 +182,7 @@ async function rendererPeak(url, tallFile) {
     for (const pid of pids) fs.writeFileSync('/proc/' + pid + '/clear_refs', '5');
     await page.evaluate(() => { document.body.dataset.saved = 'no'; });
     await keys(page, '6', 'Enter', 'x');
-    await page.waitForFunction(() => VeltorPage.idle && document.getElementById('screen').height === 400 &&
+    await page.waitForFunction(() => VeltorPage.idle && VeltorPage.shownScreen().height === 400 &&
       document.body.dataset.saved === 'yes' && [...document.querySelectorAll('#files a')].some((a) => a.download === 'HIDDEN.BMP'),
     { timeout: 300000, polling: 100 });
     await new Promise((done) => setTimeout(done, 1000));  // whatever the links still do
@@ -232,7 +232,7 @@ async function main() {
 
     const presentTimes = await presents(page);
     await keys(page, 'x');
-    await page.waitForFunction(() => VeltorPage.idle && document.getElementById('screen').height === 400);
+    await page.waitForFunction(() => VeltorPage.idle && VeltorPage.shownScreen().height === 400);
 
     await pageInput(page, path.join(work, 'DEPTH.BMP'));
     await watch(page);

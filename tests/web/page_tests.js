@@ -48,7 +48,7 @@ async function openPage(browser, server) {
 
 async function canvasPixels(page) {
   const { width, height, data } = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
+    const canvas = VeltorPage.shownScreen();
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let text = '';
     for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
@@ -98,7 +98,7 @@ function untilScreen(page, lines) {
 }
 function untilCanvasSize(page, width, height) {
   return until(width + 'x' + height + ' canvas', async () => {
-    const size = await page.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]);
+    const size = await page.evaluate(() => [VeltorPage.shownScreen().width, VeltorPage.shownScreen().height]);
     return { ok: size[0] === width && size[1] === height, seen: size.join('x') };
   });
 }
@@ -274,7 +274,7 @@ const tests = {
     const count = await differing();
     assert.equal(count, 0, count + ' of 307200 pixels differ');
     const shown = await page.evaluate(() => {
-      const canvas = document.getElementById('screen');
+      const canvas = VeltorPage.shownScreen();
       return [canvas.style.width, getComputedStyle(canvas).imageRendering];
     });
     assert.equal(shown[1], 'pixelated');
@@ -668,7 +668,7 @@ const tests = {
         const seen = await notice();
         return { ok: seen === shown, seen };
       });
-      const style = await page.$eval('#screen', (e) => e.style.width);
+      const style = await page.evaluate(() => VeltorPage.shownScreen().style.width);
       assert.equal(parseFloat(style) < 1280, shown !== '', 'shown ' + style + ' wide at ' + width + 'x' + height);
     }
     await page.evaluate(() => VeltorPage.notice('a notice of the program'));
@@ -757,7 +757,7 @@ const tests = {
       const yieldNow = VeltorPage.yieldNow;
       VeltorPage.yieldNow = function (wake) {
         VeltorPage.yieldNow = yieldNow;
-        const canvas = document.getElementById('screen');
+        const canvas = VeltorPage.shownScreen();
         window.typedWhileDrawing = !VeltorPage.idle && canvas.width === 640 && canvas.height === 480;
         for (const key of typed) window.dispatchEvent(new KeyboardEvent('keydown', { key }));
         return yieldNow.call(VeltorPage, wake);
@@ -963,7 +963,8 @@ Object.assign(tests, {
     await tap(page, 'D', 'I', '2', 'Enter');
     await untilCanvasSize(page, 640, 480);
     const keys = await untilKeys(page, BeepKeys);
-    const shown = await page.$eval('#screen', (canvas) => {
+    const shown = await page.evaluate(() => {
+      const canvas = VeltorPage.shownScreen();
       const box = canvas.getBoundingClientRect();
       return { width: Math.round(parseFloat(canvas.style.width) * devicePixelRatio), height: Math.round(parseFloat(canvas.style.height) * devicePixelRatio),
         box: [box.left, box.top, box.right, box.bottom] };

@@ -33,10 +33,10 @@
 // key given as its code; NoKey when none is queued.
 EM_JS(int, WebNextKey, (), { return VeltorPage.nextKey(); });
 // Rows top..top+rows-1 of a screen width x height.
-EM_JS(void, WebShowPixels, (const uint32_t* pixels, int width, int height, int top, int rows),
-      { VeltorPage.showPixels(HEAPU8, pixels, width, height, top, rows); });
-EM_JS(void, WebPlaceScreen, (int width, int shownWidth, int shownHeight),
-      { VeltorPage.placeScreen(width, shownWidth, shownHeight); });
+EM_JS(void, WebShowPixels, (const uint32_t* pixels, int graphics, int width, int height, int top, int rows),
+      { VeltorPage.showPixels(HEAPU8, pixels, graphics !== 0, width, height, top, rows); });
+EM_JS(void, WebPlaceScreen, (int graphics, int width, int shownWidth, int shownHeight),
+      { VeltorPage.placeScreen(graphics !== 0, width, shownWidth, shownHeight); });
 // The text cursor blinks on the page by itself, so a key wait never wakes for it:
 // column and row from 1, its colour as ARGB; column 0 hides it.
 EM_JS(void, WebShowCursor, (int column, int row, uint32_t argb), { VeltorPage.showCursor(column, row, argb); });
@@ -120,19 +120,19 @@ static void WebPresent() {
   if (drawn && place.Width == ShownWidth && place.Height == ShownHeight) return;
   if (drawn) {
     // Only the room changed (a resize, other keys beside the screen): the pixels stand.
-    WebPlaceScreen(width, place.Width, place.Height);
+    WebPlaceScreen(graphics, width, place.Width, place.Height);
   } else if (graphics) {
     const int band = BandPixels / width;
     for (int top = 0; top < height; top += band) {
       const int rows = std::min(band, height - top);
       DrawGraphicsRows(Graphics, top, rows, Pixels, width, PixelOrder::Abgr);
-      WebShowPixels(Pixels, width, height, top, rows);
+      WebShowPixels(Pixels, 1, width, height, top, rows);
     }
-    WebPlaceScreen(width, place.Width, place.Height);
+    WebPlaceScreen(1, width, place.Width, place.Height);
   } else {
     DrawTextScreen(TextScreen, false, Pixels, width, PixelOrder::Abgr);
-    WebShowPixels(Pixels, width, height, 0, height);
-    WebPlaceScreen(width, place.Width, place.Height);
+    WebShowPixels(Pixels, 0, width, height, 0, height);
+    WebPlaceScreen(0, width, place.Width, place.Height);
   }
   ShowCursor();
   ShownGraphics = graphics, MustRedraw = false;

@@ -316,7 +316,7 @@ const VeltorFolder = {
         read.push({ file, error: error.message || String(error) });
       }
     }
-    screenCanvas.focus();
+    screenArea.focus();
     if (this.elsewhere || this.handingOver) return VeltorPage.setFolderNotice('Not added: veltor now runs in another tab.');
     if (!VeltorPage.idle) VeltorPage.setFolderNotice('Adding ' + files.length + ' file(s) once veltor waits for a key.');
     // Made into depth maps by the program, so only while it waits.
@@ -530,7 +530,7 @@ function depthMapBmp(bytes, fileName, colour) {
   }
 }
 
-$('startup').addEventListener('click', () => { VeltorFolder.putStartUpFiles(); screenCanvas.focus(); });
+$('startup').addEventListener('click', () => { VeltorFolder.putStartUpFiles(); screenArea.focus(); });
 $('add').addEventListener('change', (event) => {
   VeltorFolder.addFiles([...event.target.files]);
   event.target.value = '';

@@ -6,9 +6,12 @@
 const NoKey = -0x7fffffff;
 const BeepGain = 0.1;
 
-const screenCanvas = document.getElementById('screen');
-const screenContext = screenCanvas.getContext('2d', { alpha: false });
 const $ = (id) => document.getElementById(id);
+// The text screen and the graphics screen each keep a canvas of their own: a canvas
+// given a new size makes its pixels anew, which cost more than drawing them.
+const screens = [$('text-screen'), $('graphics-screen')];
+const contexts = screens.map((canvas) => canvas.getContext('2d', { alpha: false }));
+const screenArea = $('screen-area');
 
 // Keys without a character: one press that reads as the zero code.
 const NoCharacterKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End',
@@ -99,26 +102,31 @@ const VeltorPage = {
   sleep(milliseconds, wake) { setTimeout(() => this.stopped || wake(), milliseconds); },
 
   // Rows top..top+rows-1 of a screen width x height, from the program's memory.
-  showPixels(heap, pointer, width, height, top, rows) {
+  showPixels(heap, pointer, graphics, width, height, top, rows) {
     const buffer = heap.buffer;
     if (!this.imageData || this.imageData.width !== width || this.imageData.height !== rows ||
         this.imageData.data.buffer !== buffer || this.pointer !== pointer) {
       this.imageData = new ImageData(new Uint8ClampedArray(buffer, pointer, width * rows * 4), width, rows);
       this.pointer = pointer;
     }
-    if (screenCanvas.width !== width || screenCanvas.height !== height) {
-      screenCanvas.width = width;
-      screenCanvas.height = height;
+    const canvas = screens[+graphics];
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
     }
-    screenContext.putImageData(this.imageData, 0, top);
+    contexts[+graphics].putImageData(this.imageData, 0, top);
   },
+  shownScreen() { return screens[+!screens[1].hidden]; },
   // The screen's size on the page, in device pixels.
-  placeScreen(width, shownWidth, shownHeight) {
+  placeScreen(graphics, width, shownWidth, shownHeight) {
     // Whole factors of CSS pixels, and of device pixels where the page is zoomed by a whole factor.
     const ratio = window.devicePixelRatio || 1;
-    this.placed = [width, shownWidth, shownHeight, ratio];
-    screenCanvas.style.width = shownWidth / ratio + 'px';
-    screenCanvas.style.height = shownHeight / ratio + 'px';
+    this.placed = [graphics, width, shownWidth, shownHeight, ratio];
+    const canvas = screens[+graphics];
+    canvas.style.width = shownWidth / ratio + 'px';
+    canvas.style.height = shownHeight / ratio + 'px';
+    canvas.hidden = false;
+    screens[+!graphics].hidden = true;
     this.scale = shownWidth / width / ratio;  // CSS pixels to a PC pixel
     // Shown smaller, every other pixel is left out: a stereogram so shown cannot be seen.
     const divisor = shownWidth > 0 && shownWidth < width ? Math.round(width / shownWidth) : 1;
@@ -178,7 +186,7 @@ const VeltorPage = {
     field.value = '';
     this.lineSent = '';
     if (line && !text) field.focus();
-    else if (document.activeElement === field) screenCanvas.focus();
+    else if (document.activeElement === field) screenArea.focus();
   },
   // A tap on a key: in a line question it goes through the text field, so that the
   // field always holds the line the program has.
@@ -258,7 +266,7 @@ const VeltorPage = {
     this.programNotice = '';
     this.setFolderNotice('');
     this.keys = [];
-    screenCanvas.focus();
+    screenArea.focus();
     this.wake();
   },
 
@@ -315,7 +323,7 @@ $('line-form').addEventListener('submit', (event) => {  // a keyboard's Go that 
 function roomChanged() {
   VeltorPage.measureArea();
   const placed = VeltorPage.placed;
-  if (placed && placed[3] !== (window.devicePixelRatio || 1)) VeltorPage.placeScreen(...placed.slice(0, 3));
+  if (placed && placed[4] !== (window.devicePixelRatio || 1)) VeltorPage.placeScreen(...placed.slice(0, 4));
   if (VeltorPage.idle && $('end').hidden) VeltorPage.wake();
 }
 window.addEventListener('resize', roomChanged);
@@ -331,4 +339,4 @@ var Module = {
 };
 
 VeltorPage.measureArea();
-screenCanvas.focus();
+screenArea.focus();
