@@ -591,10 +591,13 @@ const tests = {
     const folder = startUpFolder('native');
     const page = await openPage(browser, server);
     await untilText(page, MenuLine);
-    const cases = [['o', 'Output Filename', '../X.BMP'], ['o', 'Output Filename', '/X.BMP'],
-      ['o', 'Output Filename', 'sub\\X.BMP'], ['i', 'Input BMP Filename', '../TORUS.BMP']];
-    for (const [key, question, name] of cases) {
-      const refusal = 'Not done: the page keeps its files in one folder: ' + name;
+    const elsewhere = 'Not done: the page keeps its files in one folder: ';
+    const dotted = 'Not done: the page keeps no file whose name begins with a dot: ';  // neither listed nor kept
+    const cases = [['o', 'Output Filename', '../X.BMP', elsewhere], ['o', 'Output Filename', '/X.BMP', elsewhere],
+      ['o', 'Output Filename', 'sub\\X.BMP', elsewhere], ['i', 'Input BMP Filename', '../TORUS.BMP', elsewhere],
+      ['o', 'Output Filename', '.X.BMP', dotted], ['i', 'Input BMP Filename', '.TORUS.BMP', dotted]];
+    for (const [key, question, name, words] of cases) {
+      const refusal = words + name;
       await typeName(page, key, question, name);
       await untilText(page, refusal);
       await untilNotice(page, refusal);
@@ -604,7 +607,7 @@ const tests = {
     // The output still goes where its link is.
     await hideRoad(page);
     await untilFolderFile(page, 'HIDDEN.BMP');
-    assert.deepEqual(await page.evaluate(() => Module.FS.readdir('/').filter((name) => /X\.BMP/i.test(name))), []);
+    assert.deepEqual(await page.evaluate(() => [...Module.FS.readdir('/'), ...Module.FS.readdir('/veltor')].filter((name) => /X\.BMP/i.test(name))), []);
   },
 
   // Two failures of one addition both named; a later success replaces them; a

@@ -175,12 +175,17 @@ static void WebToneHook(int hertz) { WebTone(hertz); }
 static void WebSilenceHook() { WebSilence(); }
 
 // The page keeps its files in one folder, so a name that reaches into another
-// would be written where no link shows it and nothing keeps it.
+// would be written where no link shows it and nothing keeps it; a name with a
+// dot first is how the folder knows a file still being written.
 static const char* WebNameRefusal(const char* name) {
   static std::string refusal;
   const std::string_view text(name);
-  if (text.find_first_of("/\\") == std::string_view::npos && text != "..") return nullptr;
-  refusal = std::string("the page keeps its files in one folder: ") + name;
+  if (text.find_first_of("/\\") != std::string_view::npos || text == "..")
+    refusal = std::string("the page keeps its files in one folder: ") + name;
+  else if (text.starts_with('.'))
+    refusal = std::string("the page keeps no file whose name begins with a dot: ") + name;
+  else
+    return nullptr;
   return refusal.c_str();
 }
 
