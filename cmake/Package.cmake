@@ -16,11 +16,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# veltor loads libchafa and SDL only when it first needs them, and dpkg-shlibdeps
-# sees only the libraries a program links: their dependencies are taken here from
-# the installed libraries' shlibs files, as dpkg-shlibdeps would take them.
+# veltor loads libchafa only when it first needs it, and dpkg-shlibdeps sees only
+# the libraries a program links: its dependency is taken here from the installed
+# library's shlibs file, as dpkg-shlibdeps would take it. SDL, loaded the same
+# way, is linked by veltor-window, so dpkg-shlibdeps names it already.
 set(veltor_loaded_depends)
-foreach(package libchafa0 libsdl2-2.0-0)
+foreach(package libchafa0)
   execute_process(COMMAND dpkg-query --control-show ${package} shlibs OUTPUT_VARIABLE shlibs
                   RESULT_VARIABLE failed ERROR_QUIET)
   if(NOT failed AND shlibs MATCHES "^[^ \n]+ [^ \n]+ ([^\n]+)")

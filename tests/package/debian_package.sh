@@ -40,6 +40,9 @@ field() { dpkg-deb -f "$package" "$1"; }
 for library in libc6 libstdc++6 libsdl2-2.0-0 libchafa0; do
   case ", $(field Depends)," in *", $library "*) ;; *) fail "Depends lacks $library: $(field Depends)" ;; esac
 done
+twice=$(field Depends | tr ',' '\n' | awk '{ print $1 }' | sort | uniq -d)
+[ -z "$twice" ] || fail "Depends names $twice more than once: $(field Depends)"
+
 # veltor-depthmap decodes pictures itself: nothing else is wanted beside the libraries.
 [ -z "$(field Recommends)" ] || fail "Recommends: $(field Recommends)"
 [ "$(field Section) $(field Priority)" = "graphics optional" ] || fail "section and priority: $(field Section) $(field Priority)"
