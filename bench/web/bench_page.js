@@ -6,7 +6,11 @@
 //          answered at once and the native program run on the scripted device
 //          (bench-native-hide), which records its waits instead of waiting, and
 //          on both the keys waiting all at once (target: the page within 1.5
-//          times the native program).
+//          times the native program). These runs alternate, a page run then a
+//          native one, so that both meet the machine as it is at the time; each
+//          native run is the second of its process, as each page run follows
+//          others in its tab, and each page run starts once the folder has
+//          stored the previous run's file.
 //   memory the renderer's peak resident memory through an H of 2048 x 16384,
 //          from Enter until the folder has its links and is stored, in a browser
 //          of its own (target: under 300 MiB), beside the native program's peak
@@ -94,6 +98,7 @@ async function watch(page) {
 }
 
 async function pageHide(page) {
+  await page.waitForFunction(() => document.body.dataset.saved === 'yes', { timeout: 120000 });
   await keys(page, 'h');
   await page.waitForFunction(() => VeltorPage.idle && document.getElementById('hint').textContent !== '');
   await page.evaluate(() => { window.benchWaits.length = 0; window.benchTones = 0; });
@@ -245,8 +250,11 @@ async function main() {
       tones = run.tones;
     }
     await pageBeeps(page, false);
-    for (let i = 0; i < HideRuns; ++i) pageQuiet.push((await pageHide(page)).ms);
-    const nativeQuiet = nativeHideWithoutBeeps(folder, HideRuns, 'DEPTH.BMP').ms;
+    const nativeQuiet = [];
+    for (let i = 0; i < HideRuns; ++i) {
+      pageQuiet.push((await pageHide(page)).ms);
+      nativeQuiet.push(nativeHideWithoutBeeps(folder, 2, 'DEPTH.BMP').ms[1]);
+    }
     const nativeTall = nativeHideWithoutBeeps(folder, 1, 'TALL.BMP');
     const memory = await rendererPeak(url, path.join(work, 'TALL.BMP'));
 
