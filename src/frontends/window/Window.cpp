@@ -15,6 +15,9 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/Program.h"
 #include "frontends/screen/Screen.h"
 #include "frontends/speaker/Speaker.h"
@@ -365,11 +368,22 @@ static std::string DisplayVariable(const char* name) {
   return value && *value ? std::string(name) + "=" + value + " does not answer" : std::string(name) + " is not set";
 }
 
+// SDL's drivers say on standard error what they did not find while it looks for
+// one (no XDG_RUNTIME_DIR, say), which reads as the cause; ours says what is.
+static int InitVideoQuietly() {
+  const int savedError = dup(STDERR_FILENO), nowhere = open("/dev/null", O_WRONLY);
+  if (nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+  const int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (savedError >= 0) dup2(savedError, STDERR_FILENO), close(savedError);
+  if (nowhere >= 0) close(nowhere);
+  return result;
+}
+
 // With no desktop SDL falls back to a driver that shows nothing, and the program
 // would run on unseen. A driver named in SDL_VIDEODRIVER is the user's own choice.
 static bool RealDisplay(std::string& why) {
   if (std::getenv("SDL_VIDEODRIVER")) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (InitVideoQuietly() != 0) {
     why = SDL_GetError();
     return false;
   }

@@ -4,13 +4,15 @@
 source "$(dirname "$0")/WindowE2e.bash" "$@"
 make_samples
 cd "$WORK" || fail "no work folder"
-nowhere() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 2 "$WINDOW" "$@"; }
+nowhere() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR timeout 2 "$WINDOW" "$@"; }
 
 nowhere </dev/null >"$WORK/out" 2>"$WORK/stderr"
 code=$?
 [ "$code" = 1 ] || fail "exit code $code with no display, not 1 within 2 seconds"
 grep -qF "veltor-window: no window can be opened: there is no X11 or Wayland display" "$WORK/stderr" ||
   fail "no reason given: $(cat "$WORK/stderr")"
+# Only that line: what SDL's drivers missed on their way (XDG_RUNTIME_DIR) is no cause.
+[ "$(wc -l <"$WORK/stderr")" = 1 ] || fail "standard error holds more than the reason: $(cat "$WORK/stderr")"
 [ -s "$WORK/out" ] && fail "standard output holds: $(cat "$WORK/out")"
 
 nowhere --help >"$WORK/out" 2>"$WORK/stderr"
