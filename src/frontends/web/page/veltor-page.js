@@ -8,7 +8,7 @@ const BeepGain = 0.1;
 
 const $ = (id) => document.getElementById(id);
 // The text screen and the graphics screen each keep a canvas of their own: a canvas
-// given a new size makes its pixels anew, which cost more than drawing them.
+// given a new size makes its pixels anew, which costs more than drawing them.
 const screens = [$('text-screen'), $('graphics-screen')];
 const contexts = screens.map((canvas) => canvas.getContext('2d', { alpha: false }));
 const screenArea = $('screen-area');
