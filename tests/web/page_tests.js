@@ -279,6 +279,13 @@ const tests = {
     });
     assert.equal(shown[1], 'pixelated');
     assert.equal(parseFloat(shown[0]) % 640, 0, 'not a whole factor: ' + shown[0]);
+    // One screen on the page at a time: the picture, then the menu in its place.
+    const laidOut = () => page.evaluate(() => [...document.querySelectorAll('#screen-area canvas')]
+      .filter((canvas) => canvas.offsetWidth > 0).map((canvas) => canvas.id));
+    assert.deepEqual(await laidOut(), ['graphics-screen']);
+    await keys(page, 'Enter');
+    await untilText(page, MenuLine);
+    assert.deepEqual(await laidOut(), ['text-screen']);
   },
 
   // The stereogram taken through its download link is the scripted binary's, byte for byte.
