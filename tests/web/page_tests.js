@@ -747,7 +747,10 @@ const tests = {
 
   // Keys typed while H draws wait their turn, in order: the palette, the key
   // that leaves, and a new Z-scale typed with a Backspace. They are typed at
-  // the drawing's first turn for the page, on a depth map large enough for many.
+  // the drawing's first turn for the page. A fast machine draws the whole map
+  // within one frame, and the drawing gives the page no turn at all; so the
+  // page's clock is made to run a frame ahead at every reading until that
+  // turn, and the first frame point that looks at the clock finds a frame due.
   async typeahead(browser, server) {
     const folder = startUpFolder('native');
     const depth = path.join(folder, 'TALL.BMP');
@@ -764,9 +767,13 @@ const tests = {
     await keys(page, 'h');
     await untilText(page, 'Which Video Mode');
     await page.evaluate((typed) => {
+      const now = performance.now.bind(performance);
+      let ahead = 0;
+      performance.now = () => now() + (ahead += 100);
       const yieldNow = VeltorPage.yieldNow;
       VeltorPage.yieldNow = function (wake) {
         VeltorPage.yieldNow = yieldNow;
+        delete performance.now;
         const canvas = VeltorPage.shownScreen();
         window.typedWhileDrawing = !VeltorPage.idle && canvas.width === 640 && canvas.height === 480;
         for (const key of typed) window.dispatchEvent(new KeyboardEvent('keydown', { key }));
@@ -774,8 +781,11 @@ const tests = {
       };
     }, ['o', 'x', 'z', '1', '.', '7', 'Backspace', '5', 'Enter']);
     await keys(page, '2', 'Enter');
-    await page.waitForFunction(() => window.typedWhileDrawing !== undefined, { timeout: WaitMs, polling: 50 });
-    assert.ok(await page.evaluate(() => window.typedWhileDrawing), 'the keys came while no drawing was going on');
+    // The drawing either gives the page its turn or ends waiting for a key without one.
+    await page.waitForFunction(() => window.typedWhileDrawing !== undefined || VeltorPage.idle, { timeout: WaitMs, polling: 50 });
+    const typed = await page.evaluate(() => window.typedWhileDrawing);
+    assert.notEqual(typed, undefined, 'the drawing ended without giving the page a turn');
+    assert.ok(typed, 'the keys came while no drawing was going on');
     await untilScreen(page, scriptedScreen(folder, 'ciTALL.BMP\rh2\roxz1.7\b5\r'));
   },
 };
