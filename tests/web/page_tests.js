@@ -561,8 +561,8 @@ const tests = {
       const request = indexedDB.open('/veltor');
       request.onsuccess = () => {
         const table = request.result.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
-        const end = Date.now() + 12000;
-        const again = () => { if (Date.now() < end) table.get('none').onsuccess = again; };
+        // Busy until the test has seen the page say so, however long that took.
+        const again = () => { if (!window.storeFreed) table.get('none').onsuccess = again; };
         again();
         started();
       };
@@ -571,6 +571,7 @@ const tests = {
     await dropFiles(page, [['late.map', late]]);
     await untilNotice(page, /^late\.map added as LATE\.MAP\nLATE\.MAP could not be kept in this browser: the browser's store did not answer within 5 seconds\./);
     assert.match((await folderList(page))['LATE.MAP'], /^not kept: /);
+    await page.evaluate(() => { window.storeFreed = true; });
     await until('LATE.MAP kept at last', async () => {
       const mark = (await folderList(page))['LATE.MAP'];
       return { ok: mark === '', seen: mark };

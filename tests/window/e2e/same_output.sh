@@ -25,14 +25,27 @@ pane_shows() {
     sleep 0.1
   done
 }
-# Each key after the beep before it has ended, so that every beep stands alone.
+# Each key after the beep before it has ended, so that every beep stands alone:
+# the recording holds that many tones, each followed by silence.
+beeps_ended() {
+  local count
+  count=$(od -An -v -t d2 -w2 "$1" 2>/dev/null | awk '$1 != 0 { run = 1; next } run { ++ended; run = 0 } END { print ended + 0 }')
+  [ "$count" -ge "$2" ]
+}
+wait_for_beeps() {
+  local deadline=$((SECONDS + WAIT_SECONDS))
+  until beeps_ended "$1" "$2"; do
+    [ $SECONDS -lt $deadline ] || fail "the recording $1 never held $2 whole beeps"
+    sleep 0.1
+  done
+}
 pane_shows "See the file VELTOR.DOC"
 tm send-keys -t e2e h
 pane_shows "Which Video Mode would you like to use?"
 tm send-keys -t e2e 2 Enter
 pane_shows "▀"  # the picture, in symbols
-sleep 2; tm send-keys -t e2e o
-sleep 1; tm send-keys -t e2e x
+wait_for_beeps "$WORK/terminal.raw" 1; tm send-keys -t e2e o
+wait_for_beeps "$WORK/terminal.raw" 2; tm send-keys -t e2e x
 pane_shows "See the file VELTOR.DOC"
 tm send-keys -t e2e q
 deadline=$((SECONDS + WAIT_SECONDS))
@@ -47,8 +60,8 @@ keys h
 wait_for "Which Video Mode would you like to use?"
 type_text 2; keys Return
 wait_for_picture
-sleep 2; keys o
-sleep 1; keys x
+wait_for_beeps "$WORK/window.raw" 1; keys o
+wait_for_beeps "$WORK/window.raw" 2; keys x
 wait_for "See the file VELTOR.DOC"
 keys q
 expect_exit 0

@@ -37,12 +37,14 @@ keys o; wait_for "Which Video Mode would you like to use?"
 type_text 2; keys Return
 wait_for_picture
 keys o
-sleep 0.5  # the beep after O: the new palette is shown before it
-shot picture
-convert "$WORK/picture.ppm" -crop 640x480+320+160 +repage "$WORK/shown.png"
+# The new palette is shown when the window has read the key, however long that takes.
 convert "$WORK/HIDDEN.BMP" "$WORK/file.png"
-differing=$(compare -metric AE "$WORK/shown.png" "$WORK/file.png" null: 2>&1)
-[ "$differing" = 0 ] || fail "$differing pixels differ from the file"
+deadline=$((SECONDS + WAIT_SECONDS))
+until shot picture && convert "$WORK/picture.ppm" -crop 640x480+320+160 +repage "$WORK/shown.png" &&
+  differing=$(compare -metric AE "$WORK/shown.png" "$WORK/file.png" null: 2>&1) && [ "$differing" = 0 ]; do
+  [ $SECONDS -lt $deadline ] || fail "${differing:-all} pixels differ from the file"
+  sleep 0.2
+done
 around=$(convert "$WORK/picture.ppm" -crop 1280x800+0+0 +repage -fill black -draw 'rectangle 320,160 959,639' \
   -format '%k' info:)
 [ "$around" = 1 ] || fail "the window around the picture holds $around colours, not black alone"
