@@ -314,15 +314,17 @@ static void ReachSize(ByteFile& output, int32_t size) {
 }
 
 // The palette block goes in last, once the palette has been chosen.
-// The hint says which palette went into the file: all black is rarely what was meant.
+// The hint says which palette went into the file; all black is rarely what was
+// meant, so that is a notice, which a script hears too.
 static void FinishOutput(ByteFile& output, const char* outputName) {
   WritePaletteBlock(output, PaletteCount);
   output.Close();
   CloseGraphics();
   Settings.OutputCreated = true;
   std::string hint = WrittenHint(outputName, true);
-  if (hint.ends_with("all black")) hint += " - press O or 0-8 before leaving";
   PcSetHint(hint);
+  if (hint.ends_with("all black"))
+    PcNotice((std::string(outputName) + " written with an all-black palette: press O or 0-8 at the beep").c_str());
 }
 
 void HideImage(const char* inputName, const char* patternName, const char* outputName) {

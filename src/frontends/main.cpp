@@ -7,6 +7,6 @@
 #include "frontends/terminal/Terminal.h"
 
 int main(int argc, char** argv) {
-  if (AnswerHelpOrVersion(argc, argv, "veltor")) return 0;
+  if (int code = AnswerArguments(argc, argv, "veltor"); code >= 0) return code;
   return isatty(STDIN_FILENO) ? TerminalMain() : HeadlessMain();
 }

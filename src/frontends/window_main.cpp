@@ -4,6 +4,6 @@
 #include "frontends/window/Window.h"
 
 int main(int argc, char** argv) {
-  if (AnswerHelpOrVersion(argc, argv, "veltor-window")) return 0;  // no window for these
+  if (int code = AnswerArguments(argc, argv, "veltor-window"); code >= 0) return code;  // no window for these
   return WindowMain();
 }

@@ -65,20 +65,26 @@ TEST_F(ScriptedBinaryTest, RunTimeErrorsAndInputRunningOut) {
   EXPECT_NE(ranOut.Out.find("Set Z-Scale (0..2):"), std::string::npos);
 }
 
-TEST_F(ScriptedBinaryTest, HelpAndVersionAnswerAtOnceOtherArgumentsAreIgnored) {
+TEST_F(ScriptedBinaryTest, HelpAndVersionAnswerAtOnceAnyOtherArgumentGivesTheUsage) {
   WritePatternFile("PT1.BMP", 100);
   struct Case {
     const char* Arguments;
-    const char* Shows;  // on standard output
-  } cases[] = {{"--help", "The manual: man veltor, and VELTOR.DOC"},
-               {"--version", "veltor 1.0\n"},
-               {"somefile --help", "Keys at the main menu"},
-               {"-x TORUS.BMP", "See the file VELTOR.DOC for more information"}};  // the menu, as without
+    int Code;
+    const char* Out;  // held by standard output
+    const char* Err;  // held by standard error
+  } cases[] = {{"--help", 0, "The manual: man veltor, and VELTOR.DOC", ""},
+               {"--version", 0, "veltor 1.0\n", ""},
+               {"--version --help", 0, "veltor 1.0\n", ""},
+               {"somefile --help", 64, "", "veltor: unknown argument \"somefile\"\nusage: veltor [--help | --version]\n"},
+               {"-x TORUS.BMP", 64, "", "veltor: unknown argument \"-x\"\n"}};
   for (const Case& c : cases) {
     Result r = Run("q", c.Arguments);
-    EXPECT_EQ(r.Code, 0) << c.Arguments;
-    EXPECT_NE(r.Out.find(c.Shows), std::string::npos) << c.Arguments << ":\n" << r.Out;
-    EXPECT_EQ(r.Err, "") << c.Arguments;
+    EXPECT_EQ(r.Code, c.Code) << c.Arguments;
+    EXPECT_NE(r.Out.find(c.Out), std::string::npos) << c.Arguments << ":\n" << r.Out;
+    EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Arguments << ":\n" << r.Err;
+    if (c.Code != 0) {
+      EXPECT_EQ(r.Out, "") << c.Arguments << ": the program started";
+    }
   }
   // The help is one screen.
   EXPECT_LE(CountLines(Run("", "--help").Out), 24);

@@ -53,7 +53,7 @@ void HeadlessStart(std::string_view script, std::function<void()> observer) {
                    .Silence = RecordSilence, .Delay = RecordDelay, .Notice = RecordNotice});
 }
 
-void PrintTextScreen(std::FILE* out) {
+bool PrintTextScreen(std::FILE* out) {
   std::string screen;
   screen.reserve(TextRows * (TextColumns + 1));
   for (int row = 1; row <= TextRows; ++row) {
@@ -67,7 +67,7 @@ void PrintTextScreen(std::FILE* out) {
     }
     screen += '\n';
   }
-  std::fwrite(screen.data(), 1, screen.size(), out);
-  std::fflush(out);
+  bool written = std::fwrite(screen.data(), 1, screen.size(), out) == screen.size();
+  return std::fflush(out) == 0 && written;
 }
 

@@ -24,8 +24,13 @@ extern HeadlessRecord Headless;
 // the program waits for a key, before the next key is handed over.
 void HeadlessStart(std::string_view script, std::function<void()> observer = nullptr);
 
-// The text screen as 25 plain lines, trailing blanks trimmed, in UTF-8.
-void PrintTextScreen(std::FILE* out);
+// The text screen as 25 plain lines, trailing blanks trimmed, in UTF-8; false
+// when they could not all be written.
+bool PrintTextScreen(std::FILE* out);
+
+// A scripted run whose final screen could not be written to standard output (a
+// full disk, a closed pipe): the script must not take the missing screen for one.
+constexpr int ExitScreenLost = 4;
 
 // The real binary when standard input is not a terminal.
 int HeadlessMain();

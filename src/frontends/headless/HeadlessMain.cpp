@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,11 @@ int HeadlessMain() {
   ProgramEnd end = RunVeltor();
   // The line first: printing the screen may wait on a full pipe, and a signal then ends the run at once.
   if (!end.Message.empty()) std::fprintf(stderr, "%s\n", end.Message.c_str());
-  if (end.StartedUp) PrintTextScreen(stdout);
+  if (end.StartedUp && !PrintTextScreen(stdout)) {
+    std::fprintf(stderr, "veltor: the final screen could not be written to standard output: %s\n",
+                 std::strerror(errno));
+    // A run-time error or a stop came first and keeps its code; only Q's 0 and 1 would say all went well.
+    if (end.Code == 0 || end.Code == 1) return ExitScreenLost;
+  }
   return end.Code;
 }
