@@ -61,7 +61,8 @@ void WatchNotice(const char* text) {
 }
 
 std::vector<std::string> NoticesOfHide(const NoticeCase& c, double zScale) {
-  PrepareHide({.Symmetry = "SYMM", .HideType = c.HideType, .ZScale = zScale, .Repeat = c.Repeat}, "0\rx");
+  // The pattern's palette: an all-black one would be told too.
+  PrepareHide({.Symmetry = "SYMM", .HideType = c.HideType, .ZScale = zScale, .Repeat = c.Repeat}, "0\rOx");
   Seen.clear();
   DepthStillShown = false;
   Device.Notice = WatchNotice;

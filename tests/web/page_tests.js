@@ -684,8 +684,8 @@ const tests = {
     }
     await page.evaluate(() => VeltorPage.notice('a notice of the program'));
     assert.equal(await notice(), 'a notice of the program\n' + Reduced);
-    // Graphics closed: the text screen fits.
-    await keys(page, 'x');
+    // Graphics closed: the text screen fits (the pattern's palette, so no notice of a black one).
+    await keys(page, 'o', 'x');
     await untilText(page, MenuLine);
     await until('no notice on the menu', async () => {
       const seen = await notice();
