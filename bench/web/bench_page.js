@@ -15,6 +15,12 @@
 //          from Enter until the folder has its links and is stored, in a browser
 //          of its own (target: under 300 MiB), beside the native program's peak
 //          for the same H.
+//   growth the renderer's resident memory after the first and after the last of
+//          10 H of 2048 x 16384 in one tab, each read once the folder is stored
+//          and a garbage collection forced (target: the last within 50 MiB of
+//          the first: a file written again leaves nothing of its old bytes).
+//   first  H of the 2048 x 2048 map in a fresh tab, the first H of its program,
+//          beside the warm median of hide above.
 //   load   navigation to the first screen standing (target: under 1 s), the
 //          first load and the median of reloads.
 //   present  one 640 x 480 graphics screen presented anew after a palette key at
@@ -24,9 +30,9 @@
 //   idle   the page's main-thread busy time while the menu waits for a key, as
 //          a share of the time waited (target: about 0 %).
 //
-//   node bench_page.js SITE VELTOR NATIVE-HIDE   (scripts/web.sh builds SITE; VELTOR
-//   is build/veltor, NATIVE-HIDE build/bench/bench-native-hide),
-//   or cmake --build build --target bench-page
+//   node bench_page.js SITE VELTOR NATIVE-HIDE [TALL-RUNS]   (scripts/web.sh builds
+//   SITE; VELTOR is build/veltor, NATIVE-HIDE build/bench/bench-native-hide; growth
+//   takes TALL-RUNS H, 10 unless given), or cmake --build build --target bench-page
 'use strict';
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -34,7 +40,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { serve, openBrowser, keys, terracedDepthMap } = require('../../tests/web/page_support.js');
 
-const [site, veltor, nativeHideTool] = process.argv.slice(2).map((argument) => path.resolve(argument));
+const [site, veltor, nativeHideTool] = process.argv.slice(2, 5).map((argument) => path.resolve(argument));
+const TallRuns = Number(process.argv[5] || 10);
 const Side = 2048;
 const TallHeight = 16384;
 const HideKeys = 'ciDEPTH.BMP\rh6\rx';
@@ -197,9 +204,57 @@ async function rendererPeak(url, tallFile) {
   }
 }
 
+// The renderer's resident memory after each of runs H of the tall map in one tab,
+// read once the folder has stored the file and a collection has run: what each H
+// leaves behind.
+async function rendererGrowth(url, tallFile, runs) {
+  const browser = await openBrowser(path.join(work, 'profile-growth'));
+  try {
+    const page = await browser.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => document.body.dataset.ready === 'yes');
+    await pageInput(page, tallFile);
+    await pageBeeps(page, false);
+    const cdp = await page.target().createCDPSession();
+    const pids = rendererPids(browser.process().pid);
+    if (!pids.length) throw new Error('no renderer found');
+    const residentKiB = [];
+    for (let run = 0; run < runs; ++run) {
+      await page.evaluate(() => { document.body.dataset.saved = 'no'; });
+      await keys(page, 'h');
+      await page.waitForFunction(() => VeltorPage.idle && document.getElementById('hint').textContent !== '');
+      await keys(page, '6', 'Enter', 'x');
+      await page.waitForFunction(() => VeltorPage.idle && VeltorPage.shownScreen().height === 400 &&
+        document.body.dataset.saved === 'yes', { timeout: 300000, polling: 100 });
+      await cdp.send('HeapProfiler.collectGarbage');
+      residentKiB.push(Math.max(...pids.map((pid) => statusKiB(pid, 'VmRSS'))));
+    }
+    return residentKiB;
+  } finally {
+    await browser.close();
+  }
+}
+
+// The first H of a fresh tab's program, from Enter to the menu again: in a browser
+// of its own, since a second tab of the site waits for the folder.
+async function firstHide(url, depthFile) {
+  const browser = await openBrowser(path.join(work, 'profile-fresh'));
+  try {
+    const page = await browser.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => document.body.dataset.ready === 'yes');
+    await pageInput(page, depthFile);
+    await watch(page);
+    await pageBeeps(page, false);
+    return (await pageHide(page)).ms;
+  } finally {
+    await browser.close();
+  }
+}
+
 async function main() {
-  if (process.argv.length !== 5) {
-    console.error('usage: node bench_page.js SITE VELTOR NATIVE-HIDE');
+  if (process.argv.length !== 5 && process.argv.length !== 6) {
+    console.error('usage: node bench_page.js SITE VELTOR NATIVE-HIDE [TALL-RUNS]');
     process.exit(2);
   }
   const folder = path.join(work, 'native');
@@ -257,6 +312,8 @@ async function main() {
     }
     const nativeTall = nativeHideWithoutBeeps(folder, 1, 'TALL.BMP');
     const memory = await rendererPeak(url, path.join(work, 'TALL.BMP'));
+    const growth = await rendererGrowth(url, path.join(work, 'TALL.BMP'), TallRuns);
+    const fresh = await firstHide(url, path.join(work, 'DEPTH.BMP'));
 
     const nativeMs = median(native), pageMs = median(inPage);
     const size = fs.statSync(path.join(site, 'veltor.wasm')).size + fs.statSync(path.join(site, 'veltor.js')).size;
@@ -266,11 +323,15 @@ async function main() {
       hide_ratio_without_beeps: median(pageQuiet) / median(nativeQuiet),
       renderer_before_tall_hide_MiB: memory.beforeKiB / 1024, renderer_peak_tall_hide_MiB: memory.peakKiB / 1024,
       native_peak_tall_hide_MiB: nativeTall.peakKiB / 1024,
+      renderer_after_first_tall_hide_MiB: growth[0] / 1024,
+      ['renderer_after_' + TallRuns + '_tall_hides_MiB']: growth[growth.length - 1] / 1024,
+      ['renderer_growth_' + TallRuns + '_tall_hides_MiB']: (growth[growth.length - 1] - growth[0]) / 1024,
+      hide_page_first_in_fresh_tab_ms: fresh, hide_page_first_to_warm_ratio: fresh / median(pageQuiet),
       load_first_ms: firstLoad, load_reload_median_ms: median(loads),
       present_640x480_median_ms: median(presentTimes), present_640x480_max_ms: Math.max(...presentTimes),
       wasm_and_js_bytes: size, wasm_and_js_MiB: size / 1048576, idle_busy_percent: 100 * idleShare,
     };
-    for (const [name, value] of Object.entries(figures)) console.log(name.padEnd(30) + (Number.isInteger(value) ? value : value.toFixed(3)));
+    for (const [name, value] of Object.entries(figures)) console.log(name.padEnd(40) + (Number.isInteger(value) ? value : value.toFixed(3)));
   } finally {
     await browser.close();
     server.close();

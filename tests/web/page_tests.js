@@ -113,6 +113,20 @@ async function untilFolderFile(page, name, wanted) {
   }).then((result) => result.bytes);
 }
 
+// The names of the files the page's file system holds in the folder, as its table of
+// names has them and as the folder lists them: a file replaced but kept shows twice.
+function heldFiles(page) {
+  return page.evaluate(() => {
+    const FS = Module.FS, folder = FS.lookupPath('/veltor').node, table = [];
+    for (let node of FS.nameTable) for (; node; node = node.name_next) if (node.parent === folder && FS.isFile(node.mode)) table.push(node.name);
+    return { table: table.sort(), listed: FS.readdir('/veltor').filter((name) => FS.isFile(FS.stat('/veltor/' + name).mode)).sort() };
+  });
+}
+async function assertNothingHeldTwice(page) {
+  const { table, listed } = await heldFiles(page);
+  assert.deepEqual(table, listed, 'a file replaced is still held');
+}
+
 // The PNG links' targets: '#' until clicked.
 function pngHrefs(page, name) {
   return page.$$eval('#files a.png', (links, name) => links.filter((a) => a.download === name).map((a) => a.getAttribute('href')), name);
@@ -329,6 +343,7 @@ const tests = {
       return { ok: gone, seen: url + ' still answers' };
     });
     assert.deepEqual(await pngHrefs(page, 'HIDDEN.png'), ['#']);
+    await assertNothingHeldTwice(page);
   },
 
   // Grey PNGs through the file input: the depth maps veltor-depthmap makes, then one hidden.
@@ -390,6 +405,7 @@ const tests = {
     await untilNotice(page, 'PT1.BMP replaced by the start-up file\nTORUS.BMP was the start-up file already\n' +
       'KOR1.MAP was the start-up file already\nVELTOR.DOC was the start-up file already');
     await untilFolderFile(page, 'PT1.BMP', (bytes) => bytes.equals(pattern));
+    await assertNothingHeldTwice(page);
     await untilPngLinks(page);
     await untilSaved(page);
     await page.reload({ waitUntil: 'load' });

@@ -403,6 +403,14 @@ const VeltorFolder = {
       const had = node.contents ? node.contents.length : 0;
       expand.call(MEMFS, node, capacity > had ? Math.max(capacity, 2 * had) : capacity);
     };
+    // A file renamed over another leaves the one it replaced in the file system's
+    // table of names, bytes and all, where nothing finds it again: it goes there too.
+    const rename = FS.rename, nodeAt = (path) => FS.analyzePath(path, true).object;
+    FS.rename = (from, to) => {
+      const replaced = nodeAt(to);
+      rename(from, to);
+      if (replaced && replaced !== nodeAt(to)) FS.hashRemoveNode(replaced);
+    };
     FS.mkdir(FolderPath);
     Module.addRunDependency('folder');
     this.loading = this.openFolder().catch((error) => {
