@@ -61,8 +61,14 @@ static int HalfRepeat;    // h = R div 2
 static int PaletteCount;  // N
 static SweepOrder Order;
 static int16_t ShiftOf[256];  // the shift of every height under this call's ZScale and hide type
-static int16_t ForwardStep[256];   // R - shift: how far right a forward link hands a colour on
-static int16_t BackwardStep[256];  // shift - R: how far a backward link hands it (leftward)
+// Pointer-sized, so that a link's target is one addition away from its column.
+static ptrdiff_t ForwardStep[256];   // R - shift: how far right a forward link hands a colour on
+static ptrdiff_t BackwardStep[256];  // shift - R: how far a backward link hands it (leftward)
+// The columns whose links land inside the array whatever their height: no check there.
+struct ColumnRange {
+  int Low, High;
+};
+static ColumnRange ForwardReach, BackwardReach;
 
 // --- Set-up of one call ---
 
@@ -84,6 +90,11 @@ static BitmapHeader OutputHeader() {
   return output;
 }
 
+static ColumnRange ReachOf(const ptrdiff_t* stepOf) {
+  const auto [shortest, longest] = std::minmax_element(stepOf, stepOf + 256);
+  return {static_cast<int>(LinkFirst - *shortest), static_cast<int>(LinkLast - *longest)};
+}
+
 // Heights are palette indexes 0..255, so every shift of the call is known up front;
 // halves round to the even neighbour, and the inverted hide negates after rounding.
 static void PrepareShifts() {
@@ -92,9 +103,11 @@ static void PrepareShifts() {
     int shift = static_cast<int>(std::nearbyint(height * Settings.ZScale));
     if (invert) shift = -shift;
     ShiftOf[height] = static_cast<int16_t>(shift);
-    ForwardStep[height] = static_cast<int16_t>(Repeat - shift);
-    BackwardStep[height] = static_cast<int16_t>(shift - Repeat);
+    ForwardStep[height] = Repeat - shift;
+    BackwardStep[height] = shift - Repeat;
   }
+  ForwardReach = ReachOf(ForwardStep);
+  BackwardReach = ReachOf(BackwardStep);
 }
 
 static void StartEngine() {
@@ -179,7 +192,7 @@ static int RunEnd(int x, int limit, int direction) {
   return x;
 }
 
-constexpr int ShortRun = 16;  // below this, links one at a time cost less than block copies
+constexpr int LongRun = 16;  // from this length on, a run's links cost less as block copies
 
 // Links for the n columns from x on, all with the same step, in sweep order
 // (rightward for a forward sweep, leftward for a backward one): exactly what
@@ -188,10 +201,6 @@ constexpr int ShortRun = 16;  // below this, links one at a time cost less than 
 // |step| colours over and over, as the chain of single links does.
 static void LinkRun(int x, int n, int step, int direction) {
   uint8_t* link = LinkRow;
-  if (n < ShortRun) {
-    for (int i = 0; i < n; ++i, x += direction) link[x + step] = link[x];
-    return;
-  }
   const int low = direction > 0 ? x : x - n + 1;  // the lowest column of the run
   const int period = step * direction;            // > 0: the copy runs ahead of the columns read
   if (period <= 0 || period >= n) {
@@ -211,40 +220,62 @@ static void LinkRun(int x, int n, int step, int direction) {
   }
 }
 
-// One sweep of links over columns first..last of the row (last may lie left of
-// first for a backward sweep), run by run of equal heights. A run whose targets
-// would leave the array goes one link at a time, skipping those: such a
-// position is never read again.
-static void LinkColumns(int first, int last, const int16_t* stepOf, int direction) {
-  for (int x = first; (last - x) * direction >= 0;) {
-    const int end = RunEnd(x, last, direction);
-    const int n = (end - x) * direction + 1;
-    const int step = stepOf[RowBuffer[x]];
-    const int low = std::min(x, end) + step, high = std::max(x, end) + step;
-    if (low >= LinkFirst && high <= LinkLast) {
-      LinkRun(x, n, step, direction);
-    } else {
-      for (int c = x; (end - c) * direction >= 0; c += direction) CheckedLink(c, c + step);
-    }
-    x = end + direction;
-  }
+// Whether the LongRun columns from x on, going 'direction', all have the height
+// of x: two words compared, so a map whose heights change every few columns
+// pays little for the question.
+static bool LongRunAt(int x, int direction) {
+  const uint64_t same = 0x0101010101010101ULL * RowBuffer[x];
+  uint64_t near, far;
+  const uint8_t* low = RowBuffer + (direction > 0 ? x : x - LongRun + 1);
+  std::memcpy(&near, low, 8);
+  std::memcpy(&far, low + 8, 8);
+  return ((near ^ same) | (far ^ same)) == 0;
 }
 
 // Forward links, x ascending: the colour at x reappears R - shift to its right.
+// A long run of one height hands its colours on in block copies; where heights
+// change every few columns, each column hands on its own. Columns outside
+// ForwardReach may aim outside the array and go one checked link at a time.
 static void ForwardLinks(int from, int to) {
   if (from > to) return;
   const int first = std::max(from, 0), last = std::min(to, RowWidth - 1);
   for (int x = from; x < first; ++x) CheckedLink(x, x + Repeat);
-  if (first <= last) LinkColumns(first, last, ForwardStep, 1);
+  int x = first;
+  for (; x <= last && x < ForwardReach.Low; ++x) CheckedLink(x, x + ForwardStep[RowBuffer[x]]);
+  const int high = std::min(last, ForwardReach.High);
+  while (x <= high) {
+    if (high - x >= LongRun - 1 && LongRunAt(x, 1)) {
+      const int end = RunEnd(x, high, 1);
+      LinkRun(x, end - x + 1, static_cast<int>(ForwardStep[RowBuffer[x]]), 1);
+      x = end + 1;
+    } else {
+      for (const int stop = std::min(x + LongRun, high + 1); x < stop; ++x)
+        LinkRow[x + ForwardStep[RowBuffer[x]]] = LinkRow[x];
+    }
+  }
+  for (; x <= last; ++x) CheckedLink(x, x + ForwardStep[RowBuffer[x]]);
 }
 
 // Backward links, x descending from 'from' to 'to': the colour at x reappears
-// R - shift to its left.
+// R - shift to its left. The same way as the forward links, mirrored.
 static void BackwardLinks(int from, int to) {
   if (from < to) return;
   const int first = std::min(from, RowWidth - 1), last = std::max(to, 0);
   for (int x = from; x > first; --x) CheckedLink(x, x - Repeat);
-  if (first >= last) LinkColumns(first, last, BackwardStep, -1);
+  int x = first;
+  for (; x >= last && x > BackwardReach.High; --x) CheckedLink(x, x + BackwardStep[RowBuffer[x]]);
+  const int low = std::max(last, BackwardReach.Low);
+  while (x >= low) {
+    if (x - low >= LongRun - 1 && LongRunAt(x, -1)) {
+      const int end = RunEnd(x, low, -1);
+      LinkRun(x, x - end + 1, static_cast<int>(BackwardStep[RowBuffer[x]]), -1);
+      x = end - 1;
+    } else {
+      for (const int stop = std::max(x - LongRun, low - 1); x > stop; --x)
+        LinkRow[x + BackwardStep[RowBuffer[x]]] = LinkRow[x];
+    }
+  }
+  for (; x >= last; --x) CheckedLink(x, x + BackwardStep[RowBuffer[x]]);
 }
 
 // Output columns from..to take the linked colour 'offset' places away: half a

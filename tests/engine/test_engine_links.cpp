@@ -1,8 +1,10 @@
-// The engine copies runs of equal heights in blocks. Against a model that makes
-// one link at a time, exactly as the rules read, on rows with long and short runs,
-// every setting, and steps that land ahead of, on and behind their own run.
+// The engine copies runs of equal heights in blocks and links the rest column by
+// column. Against a model that makes one link at a time, exactly as the rules
+// read, on the three kinds of map (terraced, smooth, made from a photo), every
+// setting, and steps that land ahead of, on and behind their own run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -69,6 +71,33 @@ Row TerracedRow(std::mt19937& random, int width) {
   return row;
 }
 
+// Waves whose height changes every column or two, and every row differently.
+Row SmoothRow(std::mt19937& random, int width) {
+  const double phase = random() % 1000 / 100.0, slow = 20 + random() % 40, fast = 9 + random() % 20;
+  Row row(width);
+  for (int x = 0; x < width; ++x)
+    row[x] = static_cast<uint8_t>(std::lround(30 + 18 * std::sin(x / slow + phase) + 12 * std::sin(x / fast - phase)));
+  return row;
+}
+
+// What a depth estimate of a photo gives: a slope of ground, objects standing
+// out of it with sharp edges, and a level of noise on everything; heights 0..40.
+Row PhotoRow(std::mt19937& random, int width) {
+  Row row(width);
+  const int objects = 1 + random() % 5;
+  std::vector<int> left(objects), right(objects), height(objects);
+  for (int i = 0; i < objects; ++i) {
+    left[i] = random() % width, right[i] = left[i] + 1 + random() % (width / 3 + 1), height[i] = 15 + random() % 26;
+  }
+  for (int x = 0; x < width; ++x) {
+    int h = 10 * x / width + static_cast<int>(random() % 3);
+    for (int i = 0; i < objects; ++i)
+      if (x >= left[i] && x < right[i]) h = std::max(h, height[i] - (x - left[i]) * 5 / (right[i] - left[i] + 1));
+    row[x] = static_cast<uint8_t>(std::min(h, 40));
+  }
+  return row;
+}
+
 class EngineLinkTest : public WorkFolderTest {};
 
 TEST_F(EngineLinkTest, BlockCopiesOfRunsMatchOneLinkAtATime) {
@@ -79,35 +108,41 @@ TEST_F(EngineLinkTest, BlockCopiesOfRunsMatchOneLinkAtATime) {
     int Width, Repeat;
     double ZScale;
   } shapes[] = {{700, 100, 1.0}, {2048, 511, 2.0}, {333, 40, 0.5}, {1200, 128, 1.37}, {64, 200, 2.0}};
-  for (const Shape& shape : shapes) {
-    for (const char* symmetry : symmetries) {
-      for (const char* hideType : hideTypes) {
-        constexpr int Height = 6;
-        std::vector<Row> depth, pattern;
-        for (int y = 0; y < Height; ++y) {
-          depth.push_back(TerracedRow(random, shape.Width));
-          Row tile(static_cast<size_t>(shape.Repeat));
-          for (auto& p : tile) p = static_cast<uint8_t>(random());
-          pattern.push_back(tile);
-        }
-        WriteFileBytes(DepthName, StoredBmp8(depth));
-        WriteFileBytes(PatternName, StoredBmp8(pattern));
-        HideSettings settings;
-        settings.Symmetry = symmetry;
-        settings.HideType = hideType;
-        settings.ZScale = shape.ZScale;
-        settings.Repeat = shape.Repeat;
-        RunHide(settings);
+  struct Kind {
+    const char* Name;
+    Row (*Make)(std::mt19937&, int);
+  } kinds[] = {{"terraced", TerracedRow}, {"smooth", SmoothRow}, {"photo", PhotoRow}};
+  for (const Kind& kind : kinds) {
+    for (const Shape& shape : shapes) {
+      for (const char* symmetry : symmetries) {
+        for (const char* hideType : hideTypes) {
+          constexpr int Height = 6;
+          std::vector<Row> depth, pattern;
+          for (int y = 0; y < Height; ++y) {
+            depth.push_back(kind.Make(random, shape.Width));
+            Row tile(static_cast<size_t>(shape.Repeat));
+            for (auto& p : tile) p = static_cast<uint8_t>(random());
+            pattern.push_back(tile);
+          }
+          WriteFileBytes(DepthName, StoredBmp8(depth));
+          WriteFileBytes(PatternName, StoredBmp8(pattern));
+          HideSettings settings;
+          settings.Symmetry = symmetry;
+          settings.HideType = hideType;
+          settings.ZScale = shape.ZScale;
+          settings.Repeat = shape.Repeat;
+          RunHide(settings);
 
-        auto model = std::make_unique<Model>();
-        model->Width = shape.Width, model->Repeat = shape.Repeat, model->ZScale = shape.ZScale;
-        model->Invert = std::string(hideType) == "INVERT", model->Symmetry = symmetry;
-        std::memset(model->Link, 0, sizeof model->Link);
-        std::memset(model->Shift, 0, sizeof model->Shift);
-        std::vector<uint8_t> output = ReadFileBytes(OutputName);
-        for (int k = 0; k < Height; ++k)
-          ASSERT_EQ(StoredRow(output, shape.Width, k), model->Build(pattern[k], depth[k]))
-              << "width " << shape.Width << " R " << shape.Repeat << " " << symmetry << " " << hideType << " row " << k;
+          auto model = std::make_unique<Model>();
+          model->Width = shape.Width, model->Repeat = shape.Repeat, model->ZScale = shape.ZScale;
+          model->Invert = std::string(hideType) == "INVERT", model->Symmetry = symmetry;
+          std::memset(model->Link, 0, sizeof model->Link);
+          std::memset(model->Shift, 0, sizeof model->Shift);
+          std::vector<uint8_t> output = ReadFileBytes(OutputName);
+          for (int k = 0; k < Height; ++k)
+            ASSERT_EQ(StoredRow(output, shape.Width, k), model->Build(pattern[k], depth[k]))
+                << kind.Name << " width " << shape.Width << " R " << shape.Repeat << " " << symmetry << " " << hideType << " row " << k;
+        }
       }
     }
   }
