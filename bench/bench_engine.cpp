@@ -62,11 +62,8 @@ constexpr int PaletteBytes = 256 * 4;
 
 static BitmapHeader Header8(int width, int height, int compression, int32_t dataSize) {
   BitmapHeader h = HeaderDefaults;
-  h.File.bfSize = h.File.bfOffBits + dataSize;
-  h.Info.biWidth = width;
-  h.Info.biHeight = height;
+  SizeHeader(h, width, height, dataSize);
   h.Info.biCompression = compression;
-  h.Info.biSizeImage = dataSize;
   return h;
 }
 

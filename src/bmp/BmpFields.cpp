@@ -55,4 +55,15 @@ static int64_t PaddedWidth(int64_t width) { return (width + 3) & ~int64_t{3}; }
 
 int32_t PaddedRowSize(int32_t width) { return static_cast<int32_t>(PaddedWidth(width)); }
 
+void SizeHeader(BitmapHeader& header, int32_t width, int32_t height, int32_t imageSize) {
+  header.Info.biWidth = width;
+  header.Info.biHeight = height;
+  header.Info.biSizeImage = imageSize;
+  header.File.bfSize = header.File.bfOffBits + imageSize;
+}
+
+void SizeHeader(BitmapHeader& header, int32_t width, int32_t height) {
+  SizeHeader(header, width, height, PaddedRowSize(width) * height);
+}
+
 int64_t UncompressedImageSize(const BitmapInfoHeader& info) { return PaddedWidth(info.biWidth) * info.biHeight; }

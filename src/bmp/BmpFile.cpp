@@ -13,12 +13,7 @@ void SetHeaderDefaults() {
   ImageHeader.Info.biSizeImage = sizes.Info.biSizeImage;
 }
 
-void SetImageSize(int32_t width, int32_t height) {
-  ImageHeader.Info.biWidth = width;
-  ImageHeader.Info.biHeight = height;
-  ImageHeader.Info.biSizeImage = PaddedRowSize(width) * height;
-  ImageHeader.File.bfSize = ImageHeader.File.bfOffBits + ImageHeader.Info.biSizeImage;
-}
+void SetImageSize(int32_t width, int32_t height) { SizeHeader(ImageHeader, width, height); }
 
 void ReadBitmapHeaders(ByteFile& file, BitmapHeader& header) {
   uint8_t bytes[BitmapHeadersSize];

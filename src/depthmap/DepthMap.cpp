@@ -319,10 +319,7 @@ std::vector<uint8_t> DepthMapFile(const std::vector<uint16_t>& grey, int width, 
   const auto [lo, hi] = std::minmax_element(grey.begin(), grey.end());
   const int64_t low = *lo, span = *hi - *lo, n = options.Heights;
   BitmapHeader header = HeaderDefaults;
-  header.Info.biWidth = width;
-  header.Info.biHeight = height;
-  header.Info.biSizeImage = PaddedRowSize(width) * height;
-  header.File.bfSize = header.File.bfOffBits + header.Info.biSizeImage;
+  SizeHeader(header, width, height);
   std::vector<uint8_t> bytes(static_cast<size_t>(header.File.bfSize));
   EncodeBitmapHeaders(header, bytes.data());
   const int top = options.Full ? 255 : options.Heights;

@@ -80,14 +80,37 @@ TEST(BmpHelpers, SetHeaderDefaultsFillsTheFixedFieldsAndLeavesTheSizes) {
   EXPECT_EQ(bytes[46] | bytes[47] << 8, 256);
 }
 
+// The four sizes follow the padded rows and where the header puts the pixel data;
+// the other fields stay the writer's.
+TEST(BmpHelpers, SizeHeaderSetsTheFourSizesFromTheRowsAndTheDataOffset) {
+  const struct {
+    int32_t Width, Height, OffBits, ImageSize;  // ImageSize -1: uncompressed rows
+    int32_t SizeImage, FileSize;
+  } cases[] = {{5, 2, 1078, -1, 16, 1094}, {4, 3, 118, -1, 12, 130}, {0, 9, 1078, -1, 0, 1078},
+               {2048, 1, 1078, -1, 2048, 3126}, {5, 2, 1078, 7, 7, 1085}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Width);
+    BitmapHeader header = HeaderDefaults;
+    header.File.bfOffBits = c.OffBits;
+    header.Info.biBitCount = 4;
+    if (c.ImageSize < 0)
+      SizeHeader(header, c.Width, c.Height);
+    else
+      SizeHeader(header, c.Width, c.Height, c.ImageSize);
+    EXPECT_EQ(header.Info.biWidth, c.Width);
+    EXPECT_EQ(header.Info.biHeight, c.Height);
+    EXPECT_EQ(header.Info.biSizeImage, c.SizeImage);
+    EXPECT_EQ(header.File.bfSize, c.FileSize);
+    EXPECT_EQ(header.File.bfOffBits, c.OffBits);
+    EXPECT_EQ(header.Info.biBitCount, 4);
+  }
+}
+
 // A generated 8-bit file laid down in the writers' order, then read back by another tool.
 TEST_F(BmpHeaderTest, WrittenFileIsExactAndReadableByImageMagick) {
   ResetGlobals();
   SetHeaderDefaults();
-  ImageHeader.Info.biWidth = 5;
-  ImageHeader.Info.biHeight = 2;
-  ImageHeader.Info.biSizeImage = PaddedRowSize(5) * 2;
-  ImageHeader.File.bfSize = ImageHeader.File.bfOffBits + ImageHeader.Info.biSizeImage;
+  SetImageSize(5, 2);
   for (int i = 0; i < 256; ++i) WorkingPalette[i] = RgbEntry{static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i), 0};
   {
     ByteFile file = ByteFile::Create("OUT.BMP");
@@ -104,7 +127,9 @@ TEST_F(BmpHeaderTest, WrittenFileIsExactAndReadableByImageMagick) {
   ASSERT_EQ(bytes.size(), 1078u + 16);
   EXPECT_EQ(bytes[0], 'B');
   EXPECT_EQ(bytes[1], 'M');
+  EXPECT_EQ(bytes[2] | bytes[3] << 8, 1078 + 16);  // bfSize: the whole file
   EXPECT_EQ(bytes[10] | bytes[11] << 8, 1078);
+  EXPECT_EQ(bytes[34], 16);  // biSizeImage: two rows of 5 padded to 8
   // Palette entries as blue, green, red, 0.
   EXPECT_EQ(bytes[54 + 4 * 3 + 0], 252);
   EXPECT_EQ(bytes[54 + 4 * 3 + 2], 3);
