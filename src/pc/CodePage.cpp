@@ -35,7 +35,7 @@ uint8_t UnicodeToCp437(uint32_t codePoint) {
   return '?';
 }
 
-Cp437Character Utf8CharacterToCp437(const uint8_t* bytes, size_t count) {
+Utf8Character DecodeUtf8Character(const uint8_t* bytes, size_t count) {
   const uint8_t lead = bytes[0];
   if (lead < 0x80) return {1, lead};
   const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
@@ -46,7 +46,12 @@ Cp437Character Utf8CharacterToCp437(const uint8_t* bytes, size_t count) {
   }
   uint32_t codePoint = lead & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) codePoint = codePoint << 6 | (bytes[i] & 0x3F);
-  return {length, UnicodeToCp437(codePoint)};
+  return {length, codePoint};
+}
+
+Cp437Character Utf8CharacterToCp437(const uint8_t* bytes, size_t count) {
+  const Utf8Character character = DecodeUtf8Character(bytes, count);
+  return {character.Consumed, UnicodeToCp437(character.CodePoint)};
 }
 
 std::string Cp437TextToUtf8(std::string_view text) {

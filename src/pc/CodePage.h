@@ -15,7 +15,13 @@ struct Cp437Character {
   uint8_t Code;     // '?' for a byte that starts no character or a cut one
 };
 
-// The UTF-8 character at the start of bytes (count > 0) in code page 437.
+struct Utf8Character {
+  size_t Consumed;     // 0: the bytes end inside the character
+  uint32_t CodePoint;  // '?' for a byte that starts no character or a cut one
+};
+
+// The UTF-8 character at the start of bytes (count > 0), and the same in code page 437.
+Utf8Character DecodeUtf8Character(const uint8_t* bytes, size_t count);
 Cp437Character Utf8CharacterToCp437(const uint8_t* bytes, size_t count);
 
 // Text from one to the other: only the bytes from 80h on change, so the ASCII

@@ -1,5 +1,6 @@
 #include "pc/KeyIntake.h"
 
+#include "pc/CodePage.h"
 #include "pc/KeyDecoder.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
@@ -21,4 +22,15 @@ TakenKeys KbTakeBytes(const uint8_t* bytes, size_t count, bool moreMayCome, size
     ++taken.Keys;
   }
   return taken;
+}
+
+void KbTakeCharacter(uint32_t codePoint) { KbTakeKey(UnicodeToCp437(codePoint)); }
+
+void KbTakeText(std::string_view utf8) {
+  auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  for (size_t at = 0; at < utf8.size();) {
+    const Utf8Character character = DecodeUtf8Character(bytes + at, utf8.size() - at);
+    KbTakeCharacter(character.CodePoint);  // a character cut at the end is '?'
+    at += character.Consumed ? character.Consumed : utf8.size() - at;
+  }
 }

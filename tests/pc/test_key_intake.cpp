@@ -54,3 +54,36 @@ TEST(KeyIntake, CtrlCStopsOnceTheKeysBeforeItAreQueued) {
   EXPECT_EQ(stop.Code, ExitOnInterrupt);
   EXPECT_EQ(Queued(), (std::vector<int>{'a'})) << "nothing after the Ctrl-C is taken";
 }
+
+// Typed text is characters only: what would be a sequence or a terminal's reply in
+// a terminal's bytes is its characters here, and a character the code page lacks is '?'.
+TEST(KeyIntake, TypedTextIsACharacterAKeyInTheCodePage) {
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::vector<int> Keys;
+  } cases[] = {
+      {"letters", "aZ", {'a', 'Z'}},
+      {"a letter of the code page", "\xc3\xa9", {130}},
+      {"a character it lacks", "\xe2\x82\xac", {'?'}},
+      {"a character cut at the end", "x\xc3", {'x', '?'}},
+      {"a stray continuation byte", "\x80y", {'?', 'y'}},
+      {"no arrow in text", "\x1b[A", {27, '[', 'A'}},
+      {"no reply in text", "\x1b[?62c", {27, '[', '?', '6', '2', 'c'}},
+  };
+  for (const auto& c : cases) {
+    KbClear();
+    KbTakeText(c.Text);
+    EXPECT_EQ(Queued(), c.Keys) << c.Name;
+  }
+  const std::pair<uint32_t, int> characters[] = {{'q', 'q'}, {0xE9, 130}, {0x2591, 176}, {0x20AC, '?'}};
+  for (auto [codePoint, key] : characters) {
+    KbClear();
+    KbTakeCharacter(codePoint);
+    EXPECT_EQ(Queued(), std::vector<int>{key}) << codePoint;
+  }
+  KbClear();
+  ProgramStop stop = StopOf([] { KbTakeText("a\x03z"); });
+  EXPECT_EQ(stop.Code, ExitOnInterrupt);
+  EXPECT_EQ(Queued(), (std::vector<int>{'a'}));
+}

@@ -75,8 +75,12 @@ static bool CursorShown = true;  // false once the program has ended
 // Keys typed on the page into the queue, in the order typed: a key's code, or a
 // character's code point.
 static void TakeKeys() {
-  for (int key = WebNextKey(); key != NoKey; key = WebNextKey())
-    KbTakeKey(key < 0 ? static_cast<uint8_t>(-key - 1) : UnicodeToCp437(static_cast<uint32_t>(key)));
+  for (int key = WebNextKey(); key != NoKey; key = WebNextKey()) {
+    if (key < 0)
+      KbTakeKey(static_cast<uint8_t>(-key - 1));
+    else
+      KbTakeCharacter(static_cast<uint32_t>(key));
+  }
 }
 
 static void ShowHint() {

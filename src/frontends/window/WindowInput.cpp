@@ -1,8 +1,6 @@
 // Window events as the PC keyboard gave them. Characters come from text input, so
 // the keyboard layout, Shift and dead keys are the desktop's business; the key
 // events only give what has no character.
-#include <cstring>
-
 #include "frontends/window/WindowParts.h"
 #include "pc/KeyIntake.h"
 #include "pc/Keyboard.h"
@@ -64,5 +62,4 @@ WindowEvent TranslateEvent(const SDL_Event& event) {
   }
 }
 
-// Typed text holds no control bytes: the key intake only turns UTF-8 into code page 437.
-void PushTypedText(const char* utf8) { KbTakeBytes(reinterpret_cast<const uint8_t*>(utf8), std::strlen(utf8), false); }
+void PushTypedText(const char* utf8) { KbTakeText(utf8); }
