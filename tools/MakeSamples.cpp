@@ -1,7 +1,7 @@
-// Makes the start-up files of a working folder: PT1.BMP (a pattern tile of fine
-// random texture), TORUS.BMP (the generator's torus in the 640 x 480 mode) and
-// KOR1.MAP (the generator's smooth colour map). Fixed seed, so every build makes
-// the same bytes.
+// Makes the start-up files of a working folder (app/StartUpFiles.h names them): the
+// pattern (a tile of fine random texture), the depth map (the generator's torus in
+// the 640 x 480 mode) and the colour map (the generator's smooth colour map).
+// Fixed seed, so every build makes the same bytes.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/StartUpFiles.h"
 #include "bmp/BmpFile.h"
 #include "frontends/headless/Headless.h"
 #include "generate/Generate.h"
@@ -49,7 +50,7 @@ static void WritePicture(const char* name, int width, int height, PixelAt pixelA
 
 static void MakePattern() {
   SmoothPalette(0.7);
-  WritePicture("PT1.BMP", 100, 100, [](int, int) { return static_cast<uint8_t>(Random(256)); });
+  WritePicture(StartUpPattern, 100, 100, [](int, int) { return static_cast<uint8_t>(Random(256)); });
 }
 
 // A generator run on the keys a user would type, its file then given the
@@ -81,8 +82,8 @@ int main(int argc, char** argv) {
   try {
     SetRandomSeed(SampleSeed);
     MakePattern();
-    RunGenerator(GenerateDepthMap, "2\rTx", DepthMapName, "TORUS.BMP");  // mode 2, Torus, the closing key
-    RunGenerator(GenerateColorMap, "2\r", ColorMapFileName, "KOR1.MAP");
+    RunGenerator(GenerateDepthMap, "2\rTx", DepthMapName, StartUpDepthMap);  // mode 2, Torus, the closing key
+    RunGenerator(GenerateColorMap, "2\r", ColorMapFileName, StartUpColorMap);
   } catch (const ProgramStop& stop) {
     std::fprintf(stderr, "%s\n", stop.Message.c_str());
     return stop.Code ? stop.Code : 1;

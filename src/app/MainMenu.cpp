@@ -6,6 +6,7 @@
 #include "shared/Console.h"
 #include "shared/Globals.h"
 #include "app/Prompts.h"
+#include "app/StartUpFiles.h"
 #include "bmp/BmpFile.h"
 #include "engine/HideImage.h"
 #include "generate/Generate.h"
@@ -172,7 +173,7 @@ static void DrawMenu() {
   WriteSetting(21, "Output: ", Settings.OutputName, "Symmetry: ", Settings.Symmetry);
   WriteSetting(22, "Color Map: ", Settings.ColorMapName, "Type Hide: ", Settings.HideType);
   TsWriteLn();
-  TsWrite("See the file VELTOR.DOC for more information"), TsWriteLn();
+  TsWrite(std::string("See the file ") + StartUpManual + " for more information"), TsWriteLn();
 }
 
 void MainMenu() {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/MainMenu.h"
+#include "app/StartUpFiles.h"
 #include "bmp/BmpFile.h"
 #include "bmp/PictureLimits.h"
 #include "shared/Globals.h"
@@ -38,10 +39,10 @@ void ReadPatternHeader() {
 void StartUp() {
   RegisterGraphicsDriver();
   RandomizeFromClock();
-  SetText(Settings.InputName, "TORUS.BMP");
-  SetText(Settings.PatternName, "PT1.BMP");
+  SetText(Settings.InputName, StartUpDepthMap);
+  SetText(Settings.PatternName, StartUpPattern);
   SetText(Settings.OutputName, "HIDDEN.BMP");
-  SetText(Settings.ColorMapName, "KOR1.MAP");
+  SetText(Settings.ColorMapName, StartUpColorMap);
   Settings.OutputCreated = false;
   Settings.ZScale = 1.0;
   SetText(Settings.Symmetry, "SYMM");
@@ -51,7 +52,7 @@ void StartUp() {
 
 static bool HoldsStartUpFiles(const std::string& folder) {
   std::error_code error;
-  return std::filesystem::is_regular_file(folder + "/PT1.BMP", error);
+  return std::filesystem::is_regular_file(folder + "/" + StartUpPattern, error);
 }
 
 // The build folder's work/, beside the built program.
@@ -74,9 +75,9 @@ std::string StartUpFilesFolder() {
 static std::string MissingStartUpFileHint() {
   std::string folder = StartUpFilesFolder();
   std::string hint = " (in " + CurrentFolder() +
-                     "). veltor works on the files of the folder it starts in: the start-up files PT1.BMP, "
-                     "TORUS.BMP and KOR1.MAP are in " +
-                     folder + "; copy them here";
+                     "). veltor works on the files of the folder it starts in: the start-up files " +
+                     StartUpPattern + ", " + StartUpDepthMap + " and " + StartUpColorMap + " are in " + folder +
+                     "; copy them here";
   // Only a program that was built and not installed has a source tree to start it from.
   if (folder == BuiltStartUpFilesFolder())
     hint += ", or start veltor with scripts/run.sh from the source tree, which runs it in build/work";

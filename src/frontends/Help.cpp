@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/Program.h"
+#include "app/StartUpFiles.h"
 
 // One screen for someone who typed the program's name with --help to see what it is.
 static void PrintHelp() {
@@ -15,8 +16,8 @@ static void PrintHelp() {
       "\n"
       "usage: veltor | veltor-window   (in the terminal | in a window of its own)\n"
       "       veltor --help | --version   (any other argument: exit code 64)\n"
-      "It works on the files of the folder it is started in: the pattern PT1.BMP must\n"
-      "be there; the depth map TORUS.BMP, the colour map KOR1.MAP and the output\n"
+      "It works on the files of the folder it is started in: the pattern %s must\n"
+      "be there; the depth map %s, the colour map %s and the output\n"
       "HIDDEN.BMP are the other defaults. The start-up files are in\n"
       "%s.\n"
       "\n"
@@ -33,8 +34,8 @@ static void PrintHelp() {
       "2, 100, 101, 106 after a run-time error; 3 when piped keys run out; 4 when the\n"
       "final screen cannot be written to standard output; 64 for a wrong argument.\n"
       "A picture as a depth map: veltor-depthmap MINE.PNG MINE.BMP (beside veltor).\n"
-      "The manual: man veltor, and VELTOR.DOC in the folder of the start-up files.\n",
-      VELTOR_VERSION, folder.c_str());
+      "The manual: man veltor, and %s in the folder of the start-up files.\n",
+      VELTOR_VERSION, StartUpPattern, StartUpDepthMap, StartUpColorMap, folder.c_str(), StartUpManual);
 }
 
 // An argument shown as typed, but no control character reaches the terminal.

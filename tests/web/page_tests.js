@@ -13,14 +13,14 @@ const { serve, openBrowser, keys, terracedDepthMap, folderFile } = require('./pa
 const [testName, site, veltor, reader, colorsTool, depthmap] = process.argv.slice(2);
 const WaitMs = 20000;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-page-'));
-const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
 
 // --- the scripted binary on the same files ---
 
 function startUpFolder(name) {
   const folder = path.join(work, name);
   fs.mkdirSync(folder);
-  for (const file of StartUpFiles) fs.copyFileSync(path.join(site, 'startup', file), path.join(folder, file));
+  const names = JSON.parse(fs.readFileSync(path.join(site, 'startup', 'files.json')));
+  for (const file of names) fs.copyFileSync(path.join(site, 'startup', file), path.join(folder, file));
   return folder;
 }
 // The scripted run's final text screen as 25 lines.

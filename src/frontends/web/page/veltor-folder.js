@@ -7,7 +7,6 @@
 'use strict';
 
 const FolderPath = '/veltor';
-const StartUpFiles = ['PT1.BMP', 'TORUS.BMP', 'KOR1.MAP', 'VELTOR.DOC'];
 // The store laid out as the page's first versions kept it (emscripten's IDBFS:
 // path to {timestamp, mode, contents}), so a folder kept then comes back.
 const StoreName = FolderPath, StoreVersion = 21, StoreTable = 'FILE_DATA';
@@ -33,7 +32,7 @@ const VeltorFolder = {
   shownFolder: '',       // the names, sizes and times the list shows
   folderPending: false,  // a refresh of the list is on its way
   items: new Map(),      // the folder's list: name to its state, element and links
-  startUpBytes: null,    // the start-up files as fetched: name to bytes
+  startUpBytes: null,    // the start-up files as fetched (startup/files.json names them): name to bytes
 
   path(name) { return FolderPath + '/' + name; },
   exists(name) { return Module.FS.analyzePath(this.path(name)).exists; },
@@ -291,8 +290,7 @@ const VeltorFolder = {
   putStartUpFiles() {
     if (this.elsewhere || this.handingOver) return VeltorPage.setFolderNotice('Nothing put back: veltor runs in another tab.');
     this.changeFolder(() => {
-      const lines = StartUpFiles.map((name) => {
-        const bytes = this.startUpBytes[name];
+      const lines = Object.entries(this.startUpBytes).map(([name, bytes]) => {
         const had = this.exists(name) ? Module.FS.readFile(this.path(name)) : null;
         if (had && had.length === bytes.length && had.every((byte, i) => byte === bytes[i]))
           return name + ' was the start-up file already';
@@ -419,15 +417,20 @@ const VeltorFolder = {
     });
   },
   async openFolder() {
-    const files = await Promise.all(StartUpFiles.map(async (name) => {
+    const fetched = async (name) => {
       const answer = await fetch('startup/' + name);
       if (!answer.ok) throw new Error('startup/' + name + ': ' + answer.status);
-      return [name, new Uint8Array(await answer.arrayBuffer())];
+      return answer;
+    };
+    const names = await (await fetched('files.json')).json();
+    const files = await Promise.all(names.map(async (name) => {
+      const bytes = await (await fetched(name)).arrayBuffer();
+      return [name, new Uint8Array(bytes)];
     }));
     this.startUpBytes = Object.fromEntries(files);
     await this.takeLock();
     await this.readStore();
-    for (const name of StartUpFiles) if (!this.exists(name)) this.writeFile(name, this.startUpBytes[name]);
+    for (const [name, bytes] of files) if (!this.exists(name)) this.writeFile(name, bytes);
     Module.FS.chdir(FolderPath);
     this.folderChanged();
     Module.removeRunDependency('folder');
