@@ -5,11 +5,13 @@
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-let puppeteer;
-try {
-  puppeteer = require('puppeteer-core');
-} catch (error) {
-  throw new Error('puppeteer-core is not installed: run npm ci in tests/web (scripts/test.sh does)');
+// Taken when a browser is first wanted: listing the page's tests needs none.
+function puppeteer() {
+  try {
+    return require('puppeteer-core');
+  } catch (error) {
+    throw new Error('puppeteer-core is not installed: run npm ci in tests/web (scripts/test.sh does)');
+  }
 }
 
 const Browser = process.env.VELTOR_BROWSER || '/usr/bin/chromium-headless-shell';
@@ -36,7 +38,7 @@ async function openBrowser(profile) {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({
+  return puppeteer().launch({
     executablePath: Browser, headless: 'shell', args, userDataDir: profile,
     defaultViewport: { width: 1400, height: 1000 },
   });

@@ -2,6 +2,7 @@
 // the same start-up files and keys.
 //
 //   node page_tests.js TEST SITE VELTOR READ-WINDOW-SCREEN SCRIPTED-COLORS VELTOR-DEPTHMAP
+//   node page_tests.js --list   (the tests' names, a line each: the build makes a test of each)
 'use strict';
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
@@ -12,7 +13,7 @@ const { serve, openBrowser, keys, terracedDepthMap, folderFile } = require('./pa
 
 const [testName, site, veltor, reader, colorsTool, depthmap] = process.argv.slice(2);
 const WaitMs = 20000;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-page-'));
+let work;  // the test's own folder, made as it starts
 
 // --- the scripted binary on the same files ---
 
@@ -1020,15 +1021,14 @@ Object.assign(tests, {
 });
 
 async function main() {
+  if (testName === '--list') return console.log(Object.keys(tests).join('\n'));
   const test = tests[testName];
   if (!test || !site) {
     console.error('usage: node page_tests.js ' + Object.keys(tests).join('|') + ' SITE VELTOR READER COLORS DEPTHMAP');
     process.exit(2);
   }
-  if (!fs.existsSync(path.join(site, 'index.html'))) {
-    fs.rmSync(work, { recursive: true, force: true });
-    throw new Error(site + ' holds no page: run scripts/web.sh --no-serve');
-  }
+  if (!fs.existsSync(path.join(site, 'index.html'))) throw new Error(site + ' holds no page: run scripts/web.sh --no-serve');
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-page-'));
   const server = await serve(path.resolve(site));
   const browser = await openBrowser(path.join(work, 'profile'));
   try {
