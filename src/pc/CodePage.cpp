@@ -28,15 +28,20 @@ static uint32_t FirstCodePoint(const char* utf8) {
   return (p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
 }
 
+// 127 is the page's house, a character like those above it: DEL has no place
+// in a name or on the screen.
+constexpr uint8_t House = 127;
+
 uint8_t UnicodeToCp437(uint32_t codePoint) {
   if (codePoint < 0x80) return static_cast<uint8_t>(codePoint);
-  for (int c = 128; c < 256; ++c)
+  for (int c = House; c < 256; ++c)
     if (FirstCodePoint(Cp437[c]) == codePoint) return static_cast<uint8_t>(c);
   return '?';
 }
 
 Utf8Character DecodeUtf8Character(const uint8_t* bytes, size_t count) {
   const uint8_t lead = bytes[0];
+  if (lead == House) return {1, '?'};  // a DEL byte names no character of the page
   if (lead < 0x80) return {1, lead};
   const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
   if (length == 1) return {1, '?'};  // a stray continuation byte
@@ -58,7 +63,7 @@ std::string Cp437TextToUtf8(std::string_view text) {
   std::string utf8;
   for (char c : text) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80)
+    if (byte < House)
       utf8 += c;
     else
       utf8 += Cp437[byte];

@@ -24,7 +24,8 @@ struct Utf8Character {
 Utf8Character DecodeUtf8Character(const uint8_t* bytes, size_t count);
 Cp437Character Utf8CharacterToCp437(const uint8_t* bytes, size_t count);
 
-// Text from one to the other: only the bytes from 80h on change, so the ASCII
-// bytes (a control byte in a file name too) stay as they are.
+// Text from one to the other: only the bytes from 7Fh on change (7Fh is the
+// page's house), so the ASCII bytes (a control byte in a file name too) stay as
+// they are.
 std::string Cp437TextToUtf8(std::string_view text);
 std::string Utf8TextToCp437(std::string_view text);  // a character cut at the end is '?'

@@ -5,8 +5,9 @@
 
 #include "pc/CodePage.h"
 
-TEST(CodePage, EveryCharacterFromEightyHexOnGoesToUtf8AndBack) {
-  for (int c = 0x80; c < 0x100; ++c) {
+// From 7Fh, the house, on: below it ASCII is its own UTF-8.
+TEST(CodePage, EveryCharacterFromTheHouseOnGoesToUtf8AndBack) {
+  for (int c = 0x7F; c < 0x100; ++c) {
     const std::string cp437(1, static_cast<char>(c));
     const std::string utf8 = Cp437TextToUtf8(cp437);
     EXPECT_EQ(utf8, Cp437ToUtf8(static_cast<uint8_t>(c))) << c;
@@ -26,6 +27,8 @@ TEST(CodePage, TextKeepsItsAsciiBytesAndMarksWhatHasNoCharacter) {
       {"accented letters", "\xc3\xa9t\xc3\xa9.BMP", "\x82t\x82.BMP"},
       {"a box-drawing character", "\xe2\x95\x94", "\xc9"},
       {"a character the page lacks", "\xe2\x82\xac.BMP", "?.BMP"},
+      {"the house, the page's 127", "\xe2\x8c\x82.BMP", "\x7f.BMP"},
+      {"a DEL byte, which is no character", "A\x7f.BMP", "A?.BMP"},
       {"a stray continuation byte", "a\x80z", "a?z"},
       {"a character cut by another", "\xc3z", "?z"},
       {"a character cut at the end", "ab\xe2\x95", "ab?"},

@@ -319,14 +319,14 @@ TEST_F(FilesTest, CodePageNamesAreUtf8OnDisk) {
   EXPECT_EQ(ByteFile::OpenRead("CAF\x82.BMP").Size(), 1);
 }
 
-// The bytes at the edges of code page 437's upper half: DEL stays a byte of its
-// own, 0x80 is "Ç" and 0xFF the no-break space, each written in UTF-8 on disk and
-// found again under its code-page name.
+// The bytes at the edges of code page 437's upper half: 0x7F is the house "⌂",
+// 0x80 "Ç" and 0xFF the no-break space, each written in UTF-8 on disk and found
+// again under its code-page name.
 TEST_F(FilesTest, NamesAtTheEdgesOfTheCodePage) {
   const struct {
     const char* Name;
     const char* OnDisk;
-  } cases[] = {{"A\x7f.BMP", "A\x7f.BMP"}, {"A\x80.BMP", "A\xc3\x87.BMP"}, {"A\xff.BMP", "A\xc2\xa0.BMP"}};
+  } cases[] = {{"A\x7f.BMP", "A\xe2\x8c\x82.BMP"}, {"A\x80.BMP", "A\xc3\x87.BMP"}, {"A\xff.BMP", "A\xc2\xa0.BMP"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.OnDisk);
     {

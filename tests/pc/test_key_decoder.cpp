@@ -38,6 +38,7 @@ TEST(KeyDecoder, BytesBecomeTheKeysAPcKeyboardWouldGive) {
       {"return and line feed are one Enter", "\r\n", {KeyEnter}},
       {"line feed", "\n", {KeyEnter}},
       {"delete is backspace", "\x7f", {KeyBackspace}},
+      {"the house typed is the page's 127, no backspace", "\xe2\x8c\x82", {127}},
       {"Ctrl-C", "\x03", {KeyInterrupt}},
       {"Ctrl-Z", "\x1a", {KeyEndOfFile}},
       {"lone Escape", "\x1b", {KeyEscape}},
