@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "frontends/loader/LazyLibrary.h"
 #include "frontends/speaker/Speaker.h"
 #include "frontends/terminal/TerminalBuilders.h"
 
@@ -46,6 +47,33 @@ TEST_F(LazyLibraries, SdlComesWithTheFirstTone) {
 
 TEST_F(LazyLibraries, ChafaComesWithTheFirstLookAtTheTerminal) {
   EXPECT_EXIT(std::_Exit(LoadedOnlyBy("libchafa.so.0", AskWhatTheTerminalShows)), ::testing::ExitedWithCode(0), "");
+}
+
+using TestCall = int (*)();
+
+// A library is whole or absent: lacking one call, none of its calls is handed out.
+TEST(LazyLibrary, ALibraryLackingACallIsAbsentAsAMissingOneIs) {
+  struct Case {
+    const char* Name;
+    const char* Library;
+    const char* Second;  // the second call asked for
+    bool Loaded;
+  } cases[] = {{"every call there", VELTOR_TEST_CALLS, "TestTwo", true},
+               {"one call lacking", VELTOR_TEST_CALLS, "TestThree", false},
+               {"no such library", "libveltor-none.so.0", "TestTwo", false}};
+  for (const Case& c : cases) {
+    LazyLibrary library = {c.Library};
+    TestCall one = nullptr, second = nullptr;
+    EXPECT_EQ(LoadLazyLibrary(library, LibraryCall{"TestOne", one}, LibraryCall{c.Second, second}), c.Loaded) << c.Name;
+    EXPECT_EQ(library.State, c.Loaded ? LazyLibrary::Loaded : LazyLibrary::Absent) << c.Name;
+    if (c.Loaded) {
+      ASSERT_TRUE(one && second) << c.Name;
+      EXPECT_EQ(one() * 10 + second(), 12) << c.Name;
+    } else {
+      EXPECT_EQ(one, nullptr) << c.Name << ": a call of a library taken as absent";
+      EXPECT_EQ(second, nullptr) << c.Name;
+    }
+  }
 }
 
 }  // namespace

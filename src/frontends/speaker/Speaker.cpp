@@ -1,9 +1,10 @@
 #include "frontends/speaker/Speaker.h"
 
 #include <SDL.h>  // its types and constants: the library itself is loaded at the first tone
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "frontends/loader/LazyLibrary.h"
 
 constexpr int SampleRate = 44100;
 constexpr int BufferSamples = 512;  // about 12 ms: the tone starts on time
@@ -22,7 +23,7 @@ static std::vector<std::vector<int16_t>>* Recording;
 // load than a short run takes to do its work, so a run that never beeps never
 // loads it: the calls the speaker makes are looked up when the first tone asks
 // for the card. Where the window has SDL loaded already, this is the same library.
-constexpr char SdlLibrary[] = "libSDL2-2.0.so.0";
+static LazyLibrary SdlLibrary = {"libSDL2-2.0.so.0"};
 struct SdlCalls {
   decltype(&SDL_SetHint) SetHint;
   decltype(&SDL_InitSubSystem) InitSubSystem;
@@ -34,26 +35,15 @@ struct SdlCalls {
   decltype(&SDL_Quit) Quit;
 };
 static SdlCalls Sdl;
-static bool SdlLoaded;
 
-template <typename Call>
-static bool Find(void* library, const char* name, Call& call) {
-  call = reinterpret_cast<Call>(dlsym(library, name));
-  return call != nullptr;
-}
+// Each call is found by the name of the member that holds it, so the two never differ.
+#define SDL_CALL(name) LibraryCall{"SDL_" #name, Sdl.name}
 
-// False when the library is not installed (the front end then has no card).
+// False when the library is not installed, or not whole (the front end then has no card).
 static bool LoadSdl() {
-  if (SdlLoaded) return true;
-  void* library = dlopen(SdlLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (!library) return false;
-  SdlLoaded = Find(library, "SDL_SetHint", Sdl.SetHint) && Find(library, "SDL_InitSubSystem", Sdl.InitSubSystem) &&
-              Find(library, "SDL_QuitSubSystem", Sdl.QuitSubSystem) &&
-              Find(library, "SDL_OpenAudioDevice", Sdl.OpenAudioDevice) &&
-              Find(library, "SDL_PauseAudioDevice", Sdl.PauseAudioDevice) &&
-              Find(library, "SDL_QueueAudio", Sdl.QueueAudio) &&
-              Find(library, "SDL_CloseAudioDevice", Sdl.CloseAudioDevice) && Find(library, "SDL_Quit", Sdl.Quit);
-  return SdlLoaded;
+  return LoadLazyLibrary(SdlLibrary, SDL_CALL(SetHint), SDL_CALL(InitSubSystem), SDL_CALL(QuitSubSystem),
+                         SDL_CALL(OpenAudioDevice), SDL_CALL(PauseAudioDevice), SDL_CALL(QueueAudio),
+                         SDL_CALL(CloseAudioDevice), SDL_CALL(Quit));
 }
 
 // Audio back ends may complain on standard error when there is no card; that
@@ -123,7 +113,7 @@ void SpeakerClose() {
 }
 
 void SpeakerQuitSdl() {
-  if (SdlLoaded) Sdl.Quit();
+  if (SdlLibrary.State == LazyLibrary::Loaded) Sdl.Quit();
 }
 
 int SpeakerRate() { return Rate; }

@@ -65,8 +65,8 @@ PictureMode OfferedPictureMode(char** environment);
 // Pixels 1:1 when the offered kind has pixels and the picture fits the window
 // (leaving the last row free, so the terminal never scrolls); else symbols.
 PictureMode ChoosePictureMode(PictureMode offered, const TerminalSize& size, int width, int height);
-// Why a picture of width x height is shown as symbols, and what would show it
-// pixel for pixel; empty when it is shown in pixels.
+// Why a picture of width x height is shown as symbols (or not at all, without
+// libchafa), and what would show it pixel for pixel; empty when it is shown in pixels.
 std::string SymbolsNotice(PictureMode offered, const TerminalSize& size, int width, int height);
 // The cells a picture of width x height covers in the mode ChoosePictureMode gave.
 void PictureCells(PictureMode mode, const TerminalSize& size, int width, int height, int& columns, int& rows);

@@ -4,12 +4,12 @@
 // libchafa. The picture always stands at the top-left corner, as the graphics
 // screen filled the PC's display.
 #include <chafa.h>  // its types and constants: the library itself is loaded when first needed
-#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "frontends/loader/LazyLibrary.h"
 #include "frontends/terminal/TerminalBuilders.h"
 #include "pc/GraphicsKernel.h"
 
@@ -24,7 +24,7 @@ static const char CursorHome[] = "\x1b[H";
 // libchafa and the glib under it are loaded when the terminal first needs them
 // (to learn what it shows, or to draw symbols), not at start: a scripted run,
 // which never does, pays nothing for them.
-constexpr char ChafaLibrary[] = "libchafa.so.0";
+static LazyLibrary ChafaLibrary = {"libchafa.so.0"};
 struct ChafaCalls {
   decltype(&chafa_term_db_detect) term_db_detect;
   decltype(&chafa_term_db_get_default) term_db_get_default;
@@ -50,45 +50,21 @@ struct ChafaCalls {
   decltype(&g_string_free) string_free;
 };
 static ChafaCalls Chafa;
-enum ChafaState { ChafaNotTried, ChafaLoaded, ChafaAbsent };
-static ChafaState ChafaLoad = ChafaNotTried;
 
-template <typename Call>
-static bool Find(void* library, const char* name, Call& call) {
-  call = reinterpret_cast<Call>(dlsym(library, name));
-  return call != nullptr;
-}
+// Each call is found by the name of the member that holds it, so the two never differ.
+#define CHAFA_CALL(name) LibraryCall{"chafa_" #name, Chafa.name}
 
-// False when the library cannot be loaded: the terminal then shows no picture.
+// False when the library cannot be loaded whole: the terminal then draws no symbols.
 static bool LoadChafa() {
-  if (ChafaLoad == ChafaNotTried) {
-    void* library = dlopen(ChafaLibrary, RTLD_NOW | RTLD_LOCAL);
-    bool found = library != nullptr;
-    found = found && Find(library, "chafa_term_db_detect", Chafa.term_db_detect);
-    found = found && Find(library, "chafa_term_db_get_default", Chafa.term_db_get_default);
-    found = found && Find(library, "chafa_term_db_get_fallback_info", Chafa.term_db_get_fallback_info);
-    found = found && Find(library, "chafa_term_info_supplement", Chafa.term_info_supplement);
-    found = found && Find(library, "chafa_term_info_unref", Chafa.term_info_unref);
-    found = found && Find(library, "chafa_term_info_have_seq", Chafa.term_info_have_seq);
-    found = found && Find(library, "chafa_canvas_unref", Chafa.canvas_unref);
-    found = found && Find(library, "chafa_set_n_threads", Chafa.set_n_threads);
-    found = found && Find(library, "chafa_canvas_config_new", Chafa.canvas_config_new);
-    found = found && Find(library, "chafa_canvas_config_set_geometry", Chafa.canvas_config_set_geometry);
-    found = found && Find(library, "chafa_canvas_config_set_cell_geometry", Chafa.canvas_config_set_cell_geometry);
-    found = found && Find(library, "chafa_canvas_config_set_canvas_mode", Chafa.canvas_config_set_canvas_mode);
-    found = found && Find(library, "chafa_canvas_config_set_pixel_mode", Chafa.canvas_config_set_pixel_mode);
-    found = found && Find(library, "chafa_symbol_map_new", Chafa.symbol_map_new);
-    found = found && Find(library, "chafa_symbol_map_add_by_tags", Chafa.symbol_map_add_by_tags);
-    found = found && Find(library, "chafa_canvas_config_set_symbol_map", Chafa.canvas_config_set_symbol_map);
-    found = found && Find(library, "chafa_canvas_new", Chafa.canvas_new);
-    found = found && Find(library, "chafa_symbol_map_unref", Chafa.symbol_map_unref);
-    found = found && Find(library, "chafa_canvas_config_unref", Chafa.canvas_config_unref);
-    found = found && Find(library, "chafa_canvas_draw_all_pixels", Chafa.canvas_draw_all_pixels);
-    found = found && Find(library, "chafa_canvas_print", Chafa.canvas_print);
-    found = found && Find(library, "g_string_free", Chafa.string_free);
-    ChafaLoad = found ? ChafaLoaded : ChafaAbsent;
-  }
-  return ChafaLoad == ChafaLoaded;
+  return LoadLazyLibrary(
+      ChafaLibrary, CHAFA_CALL(term_db_detect), CHAFA_CALL(term_db_get_default),
+      CHAFA_CALL(term_db_get_fallback_info), CHAFA_CALL(term_info_supplement), CHAFA_CALL(term_info_unref),
+      CHAFA_CALL(term_info_have_seq), CHAFA_CALL(canvas_unref), CHAFA_CALL(set_n_threads),
+      CHAFA_CALL(canvas_config_new), CHAFA_CALL(canvas_config_set_geometry), CHAFA_CALL(canvas_config_set_cell_geometry),
+      CHAFA_CALL(canvas_config_set_canvas_mode), CHAFA_CALL(canvas_config_set_pixel_mode), CHAFA_CALL(symbol_map_new),
+      CHAFA_CALL(symbol_map_add_by_tags), CHAFA_CALL(canvas_config_set_symbol_map), CHAFA_CALL(canvas_new),
+      CHAFA_CALL(symbol_map_unref), CHAFA_CALL(canvas_config_unref), CHAFA_CALL(canvas_draw_all_pixels),
+      CHAFA_CALL(canvas_print), LibraryCall{"g_string_free", Chafa.string_free});
 }
 
 // Chafa's sequences for symbols in true colour, whatever the terminal is called.
@@ -141,6 +117,7 @@ PictureMode ChoosePictureMode(PictureMode offered, const TerminalSize& size, int
 // Each fits the 79 columns a notice has in a terminal of 80.
 std::string SymbolsNotice(PictureMode offered, const TerminalSize& size, int width, int height) {
   if (ChoosePictureMode(offered, size, width, height) != PictureSymbols) return "";
+  if (!LoadChafa()) return std::string("no picture (") + ChafaLibrary.Name + " missing or incomplete); pixels: veltor-window, kitty";
   if (offered == PictureSymbols) return "symbols (no pixel graphics here); pixels: veltor-window, kitty, xterm -ti vt340";
   if (!KnowsPixels(size)) return "symbols (no size in pixels told); pixels: veltor-window, kitty, xterm -ti vt340";
   return "symbols (too large here); pixels: larger terminal, smaller mode, veltor-window";
