@@ -33,9 +33,23 @@ TEST_F(FilesTest, ReadsWhatWasWrittenAndStopsAtTheEnd) {
   in.Seek(199999);
   EXPECT_EQ(in.ReadByte(), static_cast<uint8_t>(199999 * 7));
   EXPECT_TRUE(in.AtEnd());
-  EXPECT_EQ(StopOf([&] { in.ReadByte(); }).Code, ErrorDiskRead);
+  const ProgramStop past = StopOf([&] { in.ReadByte(); });
+  EXPECT_EQ(past.Code, ErrorDiskRead);
+  EXPECT_EQ(past.Message, "Runtime error 100: data.bin: read past the end of the file");
   in.Seek(70000);  // back inside the file after a failed read
   EXPECT_EQ(in.ReadByte(), static_cast<uint8_t>(70000 * 7));
+}
+
+// A file that shrinks while it is read is another failure than one that ends where
+// its size said: the read itself fails.
+TEST_F(FilesTest, AFileCutWhileOpenIsAFailedRead) {
+  WriteFileBytes("cut.bin", std::vector<uint8_t>(100000, 5));
+  ByteFile in = ByteFile::OpenRead("cut.bin");
+  ASSERT_EQ(truncate("cut.bin", 10), 0);
+  in.Seek(90000);
+  const ProgramStop stop = StopOf([&] { in.ReadByte(); });
+  EXPECT_EQ(stop.Code, ErrorDiskRead);
+  EXPECT_EQ(stop.Message, "Runtime error 100: cut.bin: read failed");
 }
 
 TEST_F(FilesTest, RunTimeErrorsForMissingAndUnwritableFiles) {
@@ -203,6 +217,23 @@ TEST_P(WriteWaysTest, EveryStopBeforeCloseLeavesWhatWasThere) {
     }
     EXPECT_EQ(FolderEntries().size(), c.Previous ? 1u : 0u);
   }
+}
+
+// A library may end the program with exit() in the middle of a write (Xlib does
+// when its display goes): the hidden name, where the file system gives no
+// unnamed file, is removed on the way out.
+TEST_F(FilesTest, ExitDuringAWriteLeavesNoHiddenName) {
+  const std::vector<uint8_t> written = Bytes(200000, 3);
+  EXPECT_EXIT(
+      {
+        UseNamedPartialFiles(true);
+        ByteFile out = ByteFile::Create("OUT.BMP");
+        out.Write(written.data(), written.size());
+        if (FolderEntries().size() != 1) std::_Exit(2);  // the hidden name was there
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
 }
 
 TEST_F(FilesTest, ALinkedNameIsWrittenThrough) {
