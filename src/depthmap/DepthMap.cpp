@@ -362,11 +362,27 @@ std::vector<uint8_t> DepthMapOfBytes(const uint8_t* bytes, size_t size, std::str
   return DepthMapOf(source, name, options);
 }
 
-bool UsableAsItIs(const uint8_t* bytes, size_t size) {
+static bool EightBitBmp(const uint8_t* bytes, size_t size, BitmapHeader& header) {
   if (size < BitmapHeadersSize || bytes[0] != 'B' || bytes[1] != 'M') return false;
-  BitmapHeader header;
   DecodeBitmapHeaders(bytes, header);
+  return header.Info.biBitCount == 8;
+}
+
+std::string NotUsableAsItIs(const uint8_t* bytes, size_t size) {
+  BitmapHeader header;
+  if (!EightBitBmp(bytes, size, header)) return "";
   const int16_t compression = CompressionOf(header.Info);
-  return header.Info.biBitCount == 8 && (compression == CompressionNone || compression == CompressionRle8) &&
-         header.Info.biWidth >= 1 && header.Info.biWidth <= DepthMapMaxWidth && header.Info.biHeight >= 1;
+  if (compression != CompressionNone && compression != CompressionRle8)
+    return "compression " + std::to_string(compression) + ", neither none nor RLE8";
+  if (header.Info.biWidth > DepthMapMaxWidth)
+    return std::to_string(header.Info.biWidth) + " pixels wide, more than " + std::to_string(DepthMapMaxWidth);
+  if (header.Info.biWidth < 1) return "a width of " + std::to_string(header.Info.biWidth);
+  if (header.Info.biHeight < 0) return "stored top-down";
+  if (header.Info.biHeight == 0) return "no rows";
+  return "";
+}
+
+bool UsableAsItIs(const uint8_t* bytes, size_t size) {
+  BitmapHeader header;
+  return EightBitBmp(bytes, size, header) && NotUsableAsItIs(bytes, size).empty();
 }

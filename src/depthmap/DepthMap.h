@@ -50,6 +50,9 @@ std::vector<uint8_t> DepthMapOfFile(std::string_view name, const DepthMapOptions
 std::vector<uint8_t> DepthMapOfBytes(const uint8_t* bytes, size_t size, std::string_view name,
                                      const DepthMapOptions& options);
 
-// An 8-bit BMP that veltor reads as it stands (uncompressed or RLE8, at most 2048
-// wide): the page keeps such a file as it is.
+// An 8-bit BMP that veltor reads as it stands (signature "BM", uncompressed or
+// RLE8, 1 to 2048 wide, stored bottom-up): the page keeps such a file as it is.
 bool UsableAsItIs(const uint8_t* bytes, size_t size);
+// What keeps an 8-bit BMP from being read as it stands ("2049 pixels wide, more
+// than 2048"); empty when nothing does, and for any other file.
+std::string NotUsableAsItIs(const uint8_t* bytes, size_t size);

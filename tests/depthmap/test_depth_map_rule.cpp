@@ -87,24 +87,28 @@ TEST(DepthMapRule, RefusedFromTheHeaderBeforeAnyPixel) {
   EXPECT_NE(RefusalFor(std::vector<uint8_t>(header.begin(), header.end())).find("could not be decoded"), std::string::npos);
 }
 
+// An 8-bit BMP that is not kept says why, for the page's refusal; other files need no reason.
 TEST(DepthMapRule, EightBitBmpsVeltorReadsAreKeptAsTheyAre) {
   struct Case {
     const char* What;
     BmpFixture Fixture;
     bool Kept;
+    const char* Why;
   } cases[] = {
-      {"8-bit, 2048 wide", {.Width = 2048, .Height = 1, .Pixels = {}}, true},
-      {"8-bit RLE8", {.Width = 16, .Height = 1, .Compression = 1, .Pixels = {}}, true},
-      {"8-bit, 2049 wide", {.Width = 2049, .Height = 1, .Pixels = {}}, false},
-      {"24-bit", {.BitCount = 24, .Width = 4, .Height = 1, .PaletteEntries = 0, .Pixels = {}}, false},
-      {"4-bit", {.BitCount = 4, .Width = 4, .Height = 1, .PaletteEntries = 16, .Pixels = {}}, false},
-      {"8-bit RLE4", {.Width = 4, .Height = 1, .Compression = 2, .Pixels = {}}, false},
-      {"top row first", {.Width = 4, .Height = -1, .Pixels = {}}, false},
+      {"8-bit, 2048 wide", {.Width = 2048, .Height = 1, .Pixels = {}}, true, ""},
+      {"8-bit RLE8", {.Width = 16, .Height = 1, .Compression = 1, .Pixels = {}}, true, ""},
+      {"8-bit, 2049 wide", {.Width = 2049, .Height = 1, .Pixels = {}}, false, "2049 pixels wide, more than 2048"},
+      {"24-bit", {.BitCount = 24, .Width = 4, .Height = 1, .PaletteEntries = 0, .Pixels = {}}, false, ""},
+      {"4-bit", {.BitCount = 4, .Width = 4, .Height = 1, .PaletteEntries = 16, .Pixels = {}}, false, ""},
+      {"8-bit RLE4", {.Width = 4, .Height = 1, .Compression = 2, .Pixels = {}}, false,
+       "compression 2, neither none nor RLE8"},
+      {"top row first", {.Width = 4, .Height = -1, .Pixels = {}}, false, "stored top-down"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     const std::vector<uint8_t> bytes = MakeBmp(c.Fixture);
     EXPECT_EQ(UsableAsItIs(bytes.data(), bytes.size()), c.Kept);
+    EXPECT_EQ(NotUsableAsItIs(bytes.data(), bytes.size()), c.Why);
   }
   const std::vector<uint8_t> notBmp = {'B', 'N', 0, 0};
   EXPECT_FALSE(UsableAsItIs(notBmp.data(), notBmp.size()));

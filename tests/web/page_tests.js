@@ -365,6 +365,13 @@ const tests = {
       const got = await untilFolderFile(page, picture.name);
       assert.ok(got.equals(fs.readFileSync(path.join(folder, picture.name))), picture.name + " differs from veltor-depthmap's");
     }
+    // An 8-bit BMP too wide for veltor goes to the depth-map routine, which refuses
+    // its colours: the notice says first why it could not go in as it is.
+    const wide = terracedDepthMap(2049, 2);
+    for (let i = 0; i < 256; ++i) wide[54 + 4 * i + 2] = 255 - i;
+    fs.writeFileSync(path.join(work, 'wide.bmp'), wide);
+    await (await page.$('#add')).uploadFile(path.join(work, 'wide.bmp'));
+    await untilNotice(page, /^wide\.bmp is an 8-bit BMP veltor cannot read as it is \(2049 pixels wide, more than 2048\), nor make a grey depth map of: wide\.bmp is in colour/);
     // H on it, as the scripted binary does on the same files.
     scriptedScreen(folder, 'ciMYDEPTH.BMP\rh2\rox');
     await keys(page, 'c', 'i');

@@ -216,7 +216,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebMakeDepthMap(const uint8_t* bytes, int si
     MadeDepthMap = DepthMapOfBytes(bytes, static_cast<size_t>(size), name, options);
     return 1;
   } catch (const Refusal& refusal) {
-    DepthMapMessage = refusal.Message;
+    // An 8-bit BMP came here only because veltor cannot read it as it stands: that first.
+    const std::string why = NotUsableAsItIs(bytes, static_cast<size_t>(size));
+    DepthMapMessage = why.empty() ? refusal.Message
+                                  : std::string(name) + " is an 8-bit BMP veltor cannot read as it is (" + why +
+                                        "), nor make a grey depth map of: " + refusal.Message;
   } catch (const std::bad_alloc&) {
     DepthMapMessage = std::string(name) + ": not enough memory to read the picture; scale it down first";
   }
