@@ -17,18 +17,20 @@
 #include "pc/TextScreen.h"
 #include "shared/Console.h"
 
-void ReadPatternHeader() {
+void ReadPatternHeader() { ReadPatternHeaderOf(Settings.PatternName); }
+
+void ReadPatternHeaderOf(const char* name) {
   BitmapHeader header;
   {
-    ByteFile file = ByteFile::OpenRead(Settings.PatternName);
+    ByteFile file = ByteFile::OpenRead(name);
     ReadBitmapHeaders(file, header);
     file.Close();
   }
   int32_t width = header.Info.biWidth;
   if (width < INT16_MIN || width > INT16_MAX) {
     // A PNG's size fields put many a width here: such a file is named for what it is.
-    CheckLimit(Limit::NoOtherFormat, header, Settings.PatternName);
-    Refuse(std::string(Settings.PatternName) + ": a pattern " + std::to_string(width) +
+    CheckLimit(Limit::NoOtherFormat, header, name);
+    Refuse(std::string(name) + ": a pattern " + std::to_string(width) +
            " pixels wide is beyond what the repeat scale can hold.");
   }
   PatternHeader = header;

@@ -18,3 +18,5 @@ std::string StartUpFilesFolder();
 
 void StartUp();
 void ReadPatternHeader();
+// The same for a pattern of any name, which veltor-hide takes from its command line.
+void ReadPatternHeaderOf(const char* name);

@@ -87,10 +87,23 @@ void PromptZScale() {
   TsWriteLn();
   TsWrite("Set Z-Scale (0..2): ");
   double stored;
-  if (!ToReal48(ReadReal(), stored)) Refuse("that Z-Scale is too large to hold; the setting is unchanged.");
+  if (!ZScaleFor(ReadReal(), stored)) Refuse("that Z-Scale is too large to hold; the setting is unchanged.");
+  Settings.ZScale = stored;
+}
+
+bool ZScaleFor(double answer, double& stored) {
+  if (!ToReal48(answer, stored)) return false;
   if (stored < 0.0) stored = 0.0;
   if (stored > 2.0) stored = 2.0;
-  Settings.ZScale = stored;
+  return true;
+}
+
+bool RepeatScaleFor(int32_t answer, int16_t repeatMax, int16_t& stored) {
+  if (answer < INT16_MIN || answer > INT16_MAX) return false;
+  stored = static_cast<int16_t>(answer);
+  if (stored < 32) stored = 32;
+  if (stored > repeatMax) stored = repeatMax;
+  return true;
 }
 
 void PromptRepeatScale() {
@@ -102,11 +115,9 @@ void PromptRepeatScale() {
   TsWriteLn();
   TsWrite("Set Repeat Scale (32.."), WriteNumber(Settings.RepeatMax), TsWrite("): ");
   int32_t answer = ReadInteger();
-  if (answer < INT16_MIN || answer > INT16_MAX)
+  int16_t value;
+  if (!RepeatScaleFor(answer, Settings.RepeatMax, value))
     Refuse("a Repeat Scale of " + std::to_string(answer) + " does not fit; the setting is unchanged.");
-  int16_t value = static_cast<int16_t>(answer);
-  if (value < 32) value = 32;
-  if (value > Settings.RepeatMax) value = Settings.RepeatMax;
   Settings.RepeatScale = value;
 }
 

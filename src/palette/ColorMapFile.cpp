@@ -156,15 +156,15 @@ ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[
   return DecodeColorMap(in, entries, read);
 }
 
-void ReadColorMapFile(RgbEntry entries[256], bool read[256]) {
+void ReadColorMapFile(RgbEntry entries[256], bool read[256], const char* name) {
   ColorMapResult result;
   {
-    ByteFile file = ByteFile::OpenRead(Settings.ColorMapName);
+    ByteFile file = ByteFile::OpenRead(name);
     FileSource in{file};
     result = DecodeColorMap(in, entries, read);
     file.Close();
   }
-  std::string where = std::string(Settings.ColorMapName);
+  std::string where = name;
   std::string line = std::to_string(result.Line);
   if (result.Status == ColorMapStatus::NotANumber)
     RunError(ErrorInvalidNumber, where + ": line " + line + ": invalid numeric format: " + QuoteInput(result.Token));

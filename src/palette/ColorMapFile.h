@@ -27,9 +27,9 @@ struct ColorMapResult {
 // filled and marked, so the caller can see how far the file got.
 ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[256], bool read[256]);
 
-// The file named by ColorMapName, decoded; a missing file is run-time error 2, a
+// The named file (ColorMapName unless another is given), decoded; a missing file is run-time error 2, a
 // token that is not a number 106, a number outside 0..255 (however large) a refusal
 // that names the file, the line and the number as written. The file is read only
 // as far as its 256 entries go, a byte at a time, never held whole; every entry is
 // checked before the caller applies anything, so a refused map changes nothing.
-void ReadColorMapFile(RgbEntry entries[256], bool read[256]);
+void ReadColorMapFile(RgbEntry entries[256], bool read[256], const char* name = Settings.ColorMapName);
