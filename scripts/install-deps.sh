@@ -8,7 +8,8 @@ set -euo pipefail
 
 # libstb-dev: stb_image, veltor-depthmap's decoder, compiled into the program and the page alike;
 # stb_image_write, the page's icons. libx11-dev: the window asks the X11 desktop itself.
-run_packages=(g++ make cmake pkg-config libchafa-dev libsdl2-dev libx11-dev libstb-dev)
+# libpng-dev and libgif-dev: veltor-hide's PNG and GIF.
+run_packages=(g++ make cmake pkg-config libchafa-dev libsdl2-dev libx11-dev libstb-dev libpng-dev libgif-dev)
 web_packages=(cmake make emscripten python3 libstb-dev)
 package_packages=(dpkg-dev lintian)
 # xvfb, xterm, xdotool and kitty: the end-to-end tests of pixels in real terminals;
