@@ -45,9 +45,14 @@ ProcessEnd RunProcess(const std::string& program, const std::vector<std::string>
                       const std::vector<std::string>& environment, const std::string& input) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> envp;
-  for (char** variable = environ; *variable; ++variable) envp.emplace_back(*variable);
-  envp.insert(envp.end(), environment.begin(), environment.end());
+  // A variable given replaces the one of that name.
+  std::vector<std::string> envp = environment;
+  for (char** variable = environ; *variable; ++variable) {
+    const std::string name = std::string(*variable).substr(0, std::string(*variable).find('=') + 1);
+    bool given = false;
+    for (const std::string& own : environment) given = given || own.rfind(name, 0) == 0;
+    if (!given) envp.emplace_back(*variable);
+  }
   // The keys go in through a file, so a program that ends before it reads them loses nothing.
   char inputName[] = "/tmp/veltor-test-input-XXXXXX";
   const int inputFd = mkstemp(inputName);
