@@ -60,7 +60,7 @@ rm -f "$ROOT.install.log"
 version=$(in_root veltor --version 2>&1) && [ "$version" = "veltor $(dpkg-deb -f "$package" Version)" ] &&
   ok "veltor --version: $version" || bad "veltor --version: $version"
 
-for page in veltor veltor-window veltor-depthmap veltor-desktop; do
+for page in veltor veltor-window veltor-depthmap veltor-hide veltor-desktop; do
   # Not 80 columns wide, so man keeps no formatted copy in its cache.
   name=$(in_root env MANPAGER=cat MANWIDTH=100 man "$page" 2>&1 | sed -n '/^NAME/{n;p;q}' | sed 's/^ *//')
   case "$name" in *"$page"*" - "*) ok "man $page: $name" ;; *) bad "man $page: '$name'" ;; esac
@@ -93,7 +93,11 @@ esac
 # ImageMagick came as the package's recommendation.
 made=$(in_root sh -c 'cd /root/work && printf "P5 40 20 255\n" >g.pgm && head -c 800 /dev/urandom >>g.pgm && veltor-depthmap g.pgm G.BMP' 2>&1) &&
   [ "$made" = "G.BMP: depth map 40 x 20" ] && ok "veltor-depthmap on a PGM: $made" || bad "veltor-depthmap: $made"
-in_root rm -rf /root/empty /root/work /tmp/"$(basename "$package")"
+# veltor-hide anywhere, with the installed pattern: the PNG libpng writes, the GIF giflib writes.
+hidden=$(in_root sh -c 'mkdir /root/elsewhere && cd /root/elsewhere && veltor-hide /root/work/g.pgm /root/work/g.pgm "an animation.gif" &&
+  veltor-hide /root/work/TORUS.BMP still.png && head -c 6 "an animation.gif" && head -c 4 still.png | tail -c 3' 2>&1) &&
+  [ "$hidden" = "GIF89aPNG" ] && ok "veltor-hide with the installed pattern: a GIF and a PNG" || bad "veltor-hide: $hidden"
+in_root rm -rf /root/empty /root/work /root/elsewhere /tmp/"$(basename "$package")"
 
 in_root apt-get remove -y -q veltor >/dev/null && ok "apt-get remove veltor"
 # A package without configuration files is gone whole after the removal, and then apt knows nothing to purge.

@@ -17,6 +17,7 @@ listed=$(dpkg-deb -c "$package" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/,
 expected="./usr/bin/veltor
 ./usr/bin/veltor-depthmap
 ./usr/bin/veltor-desktop
+./usr/bin/veltor-hide
 ./usr/bin/veltor-window
 ./usr/share/applications/veltor-window.desktop
 ./usr/share/doc/veltor/changelog.gz
@@ -24,6 +25,7 @@ expected="./usr/bin/veltor
 ./usr/share/lintian/overrides/veltor
 ./usr/share/man/man1/veltor-depthmap.1.gz
 ./usr/share/man/man1/veltor-desktop.1.gz
+./usr/share/man/man1/veltor-hide.1.gz
 ./usr/share/man/man1/veltor-window.1.gz -> veltor.1.gz
 ./usr/share/man/man1/veltor.1.gz
 ./usr/share/pixmaps/veltor.xpm
@@ -38,7 +40,7 @@ $(diff <(echo "$expected") <(echo "$listed"))"
 field() { dpkg-deb -f "$package" "$1"; }
 [ "$(field Package) $(field Version) $(field Architecture)" = "veltor $VERSION amd64" ] ||
   fail "control: $(field Package) $(field Version) $(field Architecture)"
-for library in libc6 libstdc++6 libsdl2-2.0-0 libchafa0; do
+for library in libc6 libstdc++6 libsdl2-2.0-0 libchafa0 libpng16-16 libgif7; do
   case ", $(field Depends)," in *", $library "*) ;; *) fail "Depends lacks $library: $(field Depends)" ;; esac
 done
 twice=$(field Depends | tr ',' '\n' | awk '{ print $1 }' | sort | uniq -d)
@@ -50,7 +52,7 @@ twice=$(field Depends | tr ',' '\n' | awk '{ print $1 }' | sort | uniq -d)
 
 mkdir "$WORK/root"
 dpkg-deb -x "$package" "$WORK/root"
-for program in veltor veltor-window veltor-depthmap; do
+for program in veltor veltor-window veltor-depthmap veltor-hide; do
   readelf -S "$WORK/root/usr/bin/$program" | grep -qE '\.(symtab|debug_info|comment) ' && fail "$program is not stripped"
 done
 # The libraries veltor loads at run time (libchafa at start, SDL at the first beep)

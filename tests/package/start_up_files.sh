@@ -36,4 +36,11 @@ while IFS='|' read -r program folder; do
   case "$help" in *"The start-up files are in"?"$folder."*) ;; *) fail "$program --help does not name $folder" ;; esac
   [ -z "$(ls -A "$WORK/empty")" ] || fail "$program left files: $(ls -A "$WORK/empty")"
 done <<<"$cases"
+
+# veltor-hide where no pattern is takes the installed one, and its manual page is installed beside it.
+mkdir "$WORK/hide"
+(cd "$WORK/hide" && "$WORK/prefix/bin/veltor-hide" "$WORK/prefix/share/veltor/TORUS.BMP" torus.png 2>"$WORK/err") ||
+  fail "veltor-hide with the installed pattern: $(cat "$WORK/err")"
+[ "$(head -c 4 "$WORK/hide/torus.png" | tail -c 3)" = PNG ] || fail "veltor-hide wrote no PNG"
+[ -f "$WORK/prefix/share/man/man1/veltor-hide.1.gz" ] || fail "no veltor-hide(1)"
 echo PASS
