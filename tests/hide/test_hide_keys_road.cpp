@@ -43,6 +43,7 @@ struct Row {
   uint32_t Seed = 0;               // the clock's nanoseconds for the keys road
   std::string Depth = "DEPTH.BMP";
   std::string DepthForKeys = "";   // the depth map the keys road takes, when not Depth itself
+  bool Noted = false;              // a value brought within its limits is told
 };
 
 class HideKeysRoadTest : public WorkFolderTest {
@@ -88,6 +89,7 @@ class HideKeysRoadTest : public WorkFolderTest {
         const ProcessEnd end = RunHide(arguments);
         ASSERT_EQ(end.Code, 0) << output << ": " << end.Err;
         EXPECT_EQ(end.Out, "");
+        EXPECT_EQ(end.Err.empty(), !row.Noted) << end.Err;
         if (std::string(output) == "OUT.bmp")
           EXPECT_TRUE(ReadFileBytes(output) == expected) << "the BMP differs from HIDDEN.BMP";
         else
@@ -105,11 +107,11 @@ TEST_F(HideKeysRoadTest, TheSettingsMeanWhatZRSAndTMean) {
   Check({
       {"defaults", {}, "", "O"},
       {"z-scale 0.5", {"--z-scale", "0.5"}, "Z0.5\r", "O"},
-      {"z-scale 3 is 2", {"--z-scale=3"}, "Z3\r", "O"},
+      {"z-scale 3 is 2", {"--z-scale=3"}, "Z3\r", "O", 0, "DEPTH.BMP", "", true},
       {"z-scale 0", {"--z-scale", "0"}, "Z0\r", "O"},
       {"repeat 33", {"--repeat", "33"}, "R33\r", "O"},
-      {"repeat $1F is 32", {"--repeat", "$1F"}, "R$1F\r", "O"},
-      {"repeat 500 is the pattern's width", {"--repeat", "500"}, "R500\r", "O"},
+      {"repeat $1F is 32", {"--repeat", "$1F"}, "R$1F\r", "O", 0, "DEPTH.BMP", "", true},
+      {"repeat 500 is the pattern's width", {"--repeat", "500"}, "R500\r", "O", 0, "DEPTH.BMP", "", true},
       {"left", {"--symmetry", "left"}, "SL", "O"},
       {"right", {"--symmetry", "right"}, "SR", "O"},
       {"symmetric", {"--symmetry", "left", "--symmetry", "symmetric"}, "SS", "O"},
@@ -136,7 +138,7 @@ TEST_F(HideKeysRoadTest, MapsOfEveryKindAndPatternsOfAnyName) {
   Check({
       {"pattern of its own", {"--pattern", "tiles/my pattern tile.bmp", "--repeat", "60"}, "CPPT2.BMP\rR60\r", "O"},
       {"RLE8 map", {}, "", "O", 0, "RLE.BMP"},
-      {"PNG map", {"--symmetry", "left"}, "SL", "O", 0, "DEPTH.PNG", "DPNG.BMP"},
+      {"PNG map", {"--symmetry", "left", "--z-scale", "0.6"}, "SLZ0.6\r", "O", 0, "DEPTH.PNG", "DPNG.BMP"},
       {"PNG map, --depth 25", {"--depth", "25"}, "", "O", 0, "DEPTH.PNG", "D25.BMP"},
       {"PNG map, --full at 0.1", {"--full", "--z-scale", "0.1"}, "Z0.1\r", "O", 0, "DEPTH.PNG", "DFULL.BMP"},
   });

@@ -110,6 +110,7 @@ std::string ShownMessage(std::string message) {
 std::string Keys;
 size_t NextKey;
 std::set<std::string> NoticesTold;
+bool BlackAsked;  // --palette black: the engine's word against an all-black palette is not wanted
 
 bool FeedKey() {
   if (NextKey >= Keys.size()) return false;
@@ -124,6 +125,7 @@ void TellNotice(const char* text) {
   std::string notice = ShownMessage(text);
   const std::string press = "press Z for ";
   if (size_t at = notice.find(press); at != std::string::npos) notice.replace(at, press.size(), "give --z-scale ");
+  if (BlackAsked && notice.find("written with an all-black palette") != std::string::npos) return;
   if (NoticesTold.insert(notice).second) Tell("note: " + notice);
 }
 
@@ -268,10 +270,10 @@ void FreshRecords(const HideArguments& arguments, const Inputs& inputs) {
   const SettingsRecord kept = Settings;
   ResetGlobals();
   Settings = kept;
-  if (arguments.Palette == PaletteKind::Map)
-    for (int k = 0; k < 256; ++k)
-      if (inputs.MapRead[k])
-        SetPaletteEntry(k, inputs.MapEntries[k].Red, inputs.MapEntries[k].Green, inputs.MapEntries[k].Blue);
+  if (arguments.Palette != PaletteKind::Map) return;
+  for (int k = 0; k < 256; ++k)
+    if (inputs.MapRead[k]) SetPaletteEntry(k, inputs.MapEntries[k].Red, inputs.MapEntries[k].Green, inputs.MapEntries[k].Blue);
+  NameWorkingPalette(("colour map " + inputs.ColourMap).c_str());
 }
 
 std::string PaletteKeys(const HideArguments& arguments) {
@@ -495,6 +497,7 @@ void Tell(const std::string& line) {
 
 void RunHide(const HideArguments& arguments) {
   InstallDevice();
+  BlackAsked = arguments.Palette == PaletteKind::Black;
   try {
     Inputs inputs;
     for (const std::string& depth : arguments.Depths) inputs.Depths.push_back(EngineName(depth));
