@@ -15,6 +15,12 @@
 // BM_WholeRun/5 and /6: the same two against the floor without its fsync and
 //   rename, whose cost in CPU is most of a small floor's: the bare reading and
 //   writing.
+// The second argument is the kind of map (BenchMaps.h): 0 terraced, 1 smooth, 2
+// made by veltor-depthmap from a photo-like picture; each figure is per map.
+// The smooth map's target is the same as the terraced one's: H within 2.0x the
+// floor at 2048 x 16384 in modes 0 and 6.
+// BM_InstructionsPerPixel/K: callgrind's count of a whole H in mode 0 of the tall
+//   map of kind K, per pixel (needs valgrind).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,60 +36,26 @@
 #include <string>
 #include <vector>
 
+#include "BenchMaps.h"
+
 constexpr int PatternSide = 128;
 constexpr int TallWidth = 2048, TallHeight = 16384;
 constexpr int SmallSide = 256;
-constexpr int PaletteBytes = 1024;
-constexpr int HeadersSize = 54;
 
 // --- Input files, written in a folder of their own ---
 
-static void Put32(std::vector<uint8_t>& bytes, int at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// An uncompressed 8-bit BMP with a grey palette; pixel(x, y) gives each index.
-template <typename Pixel>
-static void WriteBmp(const char* name, int width, int height, Pixel pixel) {
-  const int padded = (width + 3) / 4 * 4;
-  const uint32_t offBits = HeadersSize + PaletteBytes;
-  std::vector<uint8_t> bytes(offBits, 0);
-  bytes[0] = 'B', bytes[1] = 'M';
-  Put32(bytes, 2, offBits + static_cast<uint32_t>(padded) * height);
-  Put32(bytes, 10, offBits);
-  Put32(bytes, 14, 40);
-  Put32(bytes, 18, width);
-  Put32(bytes, 22, height);
-  bytes[26] = 1, bytes[28] = 8;
-  Put32(bytes, 34, static_cast<uint32_t>(padded) * height);
-  for (int i = 0; i < 256; ++i) bytes[HeadersSize + 4 * i] = bytes[HeadersSize + 4 * i + 1] = bytes[HeadersSize + 4 * i + 2] = static_cast<uint8_t>(i);
-  std::FILE* file = std::fopen(name, "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::vector<uint8_t> row(padded, 0);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) row[x] = pixel(x, y);
-    std::fwrite(row.data(), 1, row.size(), file);
-  }
-  std::fclose(file);
-}
-
-// Stepped terraces round the centre, as a depth map has.
-static auto Terraces(int width, int height) {
-  return [=](int x, int y) {
-    const double dx = x - width / 2.0, dy = y - height / 2.0;
-    const int level = 200 - static_cast<int>(std::sqrt(dx * dx + dy * dy) / 4);
-    return static_cast<uint8_t>(level > 0 ? level / 16 * 16 : 0);
-  };
-}
-
-static void WriteInputs() {
+static void WritePattern() {
   uint32_t seed = 12345;
-  WriteBmp("PT1.BMP", PatternSide, PatternSide, [&](int, int) {
+  WriteBenchBmp("PT1.BMP", PatternSide, PatternSide, [&](int, int) {
     seed = seed * 1103515245 + 12345;
     return static_cast<uint8_t>(seed >> 24);
   });
-  WriteBmp("TALL.BMP", TallWidth, TallHeight, Terraces(TallWidth, TallHeight));
-  WriteBmp("SMALL.BMP", SmallSide, SmallSide, Terraces(SmallSide, SmallSide));
+}
+
+// The pattern and both sizes of the map of this kind.
+static bool WriteInputs(MapKind kind) {
+  WritePattern();
+  return WriteMap(kind, "TALL.BMP", TallWidth, TallHeight) && WriteMap(kind, "SMALL.BMP", SmallSide, SmallSide);
 }
 
 // --- One child ---
@@ -157,18 +129,23 @@ static double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-static void BM_WholeRun(benchmark::State& state) {
+static std::string NewFolder() {
   // TMPDIR may name a folder in memory, where other programs' use of the disk
   // does not move the figures; the default folder is on whatever disk /tmp is.
   const char* base = std::getenv("TMPDIR");
   std::string name = std::string(base && *base ? base : "/tmp") + "/veltor-bench-XXXXXX";
-  const std::string folder = mkdtemp(name.data());
+  return mkdtemp(name.data()) ? name : "";
+}
+
+static void BM_WholeRun(benchmark::State& state) {
+  const std::string folder = NewFolder();
+  const MapKind kind = MapKinds[state.range(1)];
   std::filesystem::current_path(folder);
-  WriteInputs();
   const Comparison comparison = ComparisonAt(static_cast<int>(state.range(0)));
   std::vector<double> aCpu, bCpu, aWall, bWall, ratios;
   Usage a{}, b{};
-  bool ran = Run(comparison.A, a) && Run(comparison.B, b);  // once unmeasured: files in the cache
+  // Once unmeasured: the files in the cache.
+  bool ran = WriteInputs(kind) && Run(comparison.A, a) && Run(comparison.B, b);
   for (auto _ : state) {
     ran = ran && Run(comparison.A, a) && Run(comparison.B, b);
     if (!ran) break;
@@ -187,9 +164,42 @@ static void BM_WholeRun(benchmark::State& state) {
   state.counters["A_wall_ms"] = Median(aWall) * 1e3;
   state.counters["B_wall_ms"] = Median(bWall) * 1e3;
   state.counters["cpu_ratio"] = Median(ratios);
-  state.SetLabel(comparison.Label);
+  state.SetLabel(std::string(comparison.Label) + ", " + MapLabel(kind));
 }
-BENCHMARK(BM_WholeRun)->Arg(0)->Arg(1)->Arg(2)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeRun)->DenseRange(3, 6)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)->ArgsProduct({{3, 4, 5, 6}, {0, 1, 2}})->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The instructions of a whole scripted H in mode 0 on the tall map, counted by
+// callgrind (user space: the kernel's reading and writing are not in them),
+// divided by the map's pixels.
+static void BM_InstructionsPerPixel(benchmark::State& state) {
+  const std::string folder = NewFolder();
+  const MapKind kind = MapKinds[state.range(0)];
+  std::filesystem::current_path(folder);
+  const Command hide = Hide("TALL.BMP", 0);
+  const Command counted = {{"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=callgrind.out",
+                            hide.Arguments[0]}, hide.Keys};
+  double instructions = -1;
+  Usage usage{};
+  for (auto _ : state) {
+    if (!WriteInputs(kind) || !Run(counted, usage)) break;
+    // The profile's "summary:" line holds the total.
+    std::FILE* profile = std::fopen("callgrind.out", "r");
+    char line[256];
+    while (profile && std::fgets(line, sizeof line, profile))
+      if (std::sscanf(line, "summary: %lf", &instructions) == 1) break;
+    if (profile) std::fclose(profile);
+  }
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(folder);
+  if (instructions < 0) {
+    state.SkipWithError("no callgrind count (is valgrind installed?)");
+    return;
+  }
+  state.counters["instructions_per_pixel"] = instructions / (static_cast<double>(TallWidth) * TallHeight);
+  state.counters["M_instructions"] = instructions / 1e6;
+  state.SetLabel(std::string("H mode 0, 2048 x 16384, ") + MapLabel(kind));
+}
+BENCHMARK(BM_InstructionsPerPixel)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -155,8 +155,11 @@ void ByteFile::Write(const void* source, size_t count) {
   if (count == 0) return;  // a position moved past the end makes no file longer
   auto* in = static_cast<const uint8_t*>(source);
   while (count > 0) {
-    if (WriteCount == FileBufferSize) Flush();
-    size_t take = std::min(count, FileBufferSize - WriteCount);
+    // Blocks end on multiples of the buffer's size, so that each write fills
+    // whole pages of the file, whatever the position the writing started at.
+    const size_t room = FileBufferSize - static_cast<size_t>(BufferStart % FileBufferSize);
+    if (WriteCount == room) Flush();
+    size_t take = std::min(count, room - WriteCount);
     std::memcpy(Buffer.get() + WriteCount, in, take);
     WriteCount += take, Pos += take, in += take, count -= take;
   }
