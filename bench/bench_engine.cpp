@@ -1,26 +1,29 @@
 // What the hidden-image engine costs.
 //
-// BM_HideImage/0, /1 and /2: a whole HideImage, headless, of a 2048 x 2048 depth
-// map (terraced uncompressed, terraced RLE8, then a smooth dome whose height changes
-// every few pixels) with a 128 x 128 pattern, display and palette loop included.
+// BM_HideImage/0 to /3: a whole HideImage, headless, of a 2048 x 2048 depth map
+// (terraced uncompressed, terraced RLE8, smooth, made from a photo: BenchMaps.h)
+// with a 128 x 128 pattern, display and palette loop included.
 // Counters: Mpixels/s, hide_ms, floor_ms and floor_ratio, the hide's time against
 // a floor run beside it in every iteration: reading both inputs (the depth map
 // twice, as the display reads it too) and writing an output of the same size
 // through ByteFile, with no computation; cpu_ratio is the same ratio of the CPU
 // time each took, without the waits for the disk that both make.
 // The target for floor_ratio is within 1.6 for the terraced map and within 2.0 for
-// the other two. Beyond the floor's work, every row goes through the pattern's
+// the others. Beyond the floor's work, every row goes through the pattern's
 // tile, the links, the screen and the output row, and each column is linked
 // once: on the terraced map, whose long runs go in block copies, that came to
 // 1.4-1.6 beside the floor. The floor of the RLE8 map reads only its small
 // compressed file, while the hide decodes every run into a row besides; the
-// smooth map's runs are a few columns long, so its links go one column at a time
-// instead of in block copies, at about eight instructions a pixel. Those came to
-// 1.5-1.8 and 1.6-2.0; the spread of each is the machine's.
+// smooth and photo maps' runs are a few columns long, so their links go one
+// column at a time, at about three instructions a pixel.
 // BM_HideImageMemory: HideImage of a 512 x 32767 depth map, and of a 512 x 512
 // one, each in a fresh child process; counters give each child's peak resident
 // size in MiB (the target is under 32) and their difference, which stays near 0
 // because no buffer grows with the height.
+// BM_HideImageWindow/0, /2 and /3: the hide of BM_HideImage on the same map
+// (terraced, smooth, photo), headless and in veltor-window's window in the 1280 x
+// 1024 mode, one after the other; window_ratio is the window's time against the
+// headless one's (the target is within 1.3).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -37,6 +40,7 @@
 #include "shared/Globals.h"
 #include "bmp/BmpFile.h"
 #include "engine/HideImage.h"
+#include "BenchMaps.h"
 #include "BenchWindow.h"
 #include "frontends/headless/Headless.h"
 #include "pc/Device.h"
@@ -52,6 +56,7 @@ constexpr int ShortHeight = 512;
 constexpr const char* PlainName = "DEPTH.BMP";
 constexpr const char* RleName = "DEPTHRLE.BMP";
 constexpr const char* SmoothName = "SMOOTH.BMP";
+constexpr const char* PhotoName = "PHOTO.BMP";
 constexpr const char* PatternName = "PAT.BMP";
 constexpr const char* OutputName = "OUT.BMP";
 constexpr const char* FloorName = "FLOOR.BMP";
@@ -79,37 +84,14 @@ static void WriteBmp(const char* name, const BitmapHeader& header, const std::ve
   std::fclose(file);
 }
 
-// Stepped terraces round the centre: long runs, as a depth map has.
-static uint8_t Terrace(int x, int y, int width, int height) {
-  const double dx = x - width / 2.0, dy = y - height / 2.0;
-  const int level = 200 - static_cast<int>(std::sqrt(dx * dx + dy * dy) / 4);
-  return static_cast<uint8_t>(level > 0 ? level / 16 * 16 : 0);
-}
-
-// A dome whose height changes every few pixels: runs of equal heights stay short.
-static uint8_t Dome(int x, int y, int width, int height) {
-  const double dx = x - width / 2.0, dy = y - height / 2.0;
-  const int level = 200 - static_cast<int>(std::sqrt(dx * dx + dy * dy) / 4);
-  return static_cast<uint8_t>(level > 0 ? level : 0);
-}
-
-template <typename Shape>
-static std::vector<uint8_t> PlainRows(int width, int height, Shape shape) {
-  const int padded = PaddedRowSize(width);
-  std::vector<uint8_t> data(static_cast<size_t>(padded) * height, 0);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) data[static_cast<size_t>(y) * padded + x] = shape(x, y, width, height);
-  return data;
-}
-
 // Encoded runs only (at most 255 long), an end-of-line pair per row, end of bitmap.
 static std::vector<uint8_t> RleRows(int width, int height) {
   std::vector<uint8_t> data;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width;) {
-      const uint8_t value = Terrace(x, y, width, height);
+      const uint8_t value = TerraceHeight(x, y, width, height);
       int run = 1;
-      while (x + run < width && run < 255 && Terrace(x + run, y, width, height) == value) ++run;
+      while (x + run < width && run < 255 && TerraceHeight(x + run, y, width, height) == value) ++run;
       data.push_back(static_cast<uint8_t>(run));
       data.push_back(value);
       x += run;
@@ -130,14 +112,17 @@ static void WritePattern() {
   WriteBmp(PatternName, Header8(PatternSide, PatternSide, 0, static_cast<int32_t>(data.size())), data);
 }
 
-static void WriteDepthMaps(int width, int height, bool withRle) {
-  const std::vector<uint8_t> plain = PlainRows(width, height, Terrace);
-  WriteBmp(PlainName, Header8(width, height, 0, static_cast<int32_t>(plain.size())), plain);
-  if (!withRle) return;
-  const std::vector<uint8_t> smooth = PlainRows(width, height, Dome);
-  WriteBmp(SmoothName, Header8(width, height, 0, static_cast<int32_t>(smooth.size())), smooth);
-  const std::vector<uint8_t> rle = RleRows(width, height);
-  WriteBmp(RleName, Header8(width, height, 1, static_cast<int32_t>(rle.size())), rle);
+// The depth map of the benchmark's argument under its name: 0 terraced, 1 the
+// same in RLE8, 2 smooth, 3 made from a photo.
+static const char* WriteDepthMap(int which, int width, int height) {
+  if (which == 1) {
+    const std::vector<uint8_t> rle = RleRows(width, height);
+    WriteBmp(RleName, Header8(width, height, 1, static_cast<int32_t>(rle.size())), rle);
+    return RleName;
+  }
+  const MapKind kind = which == 0 ? MapKind::Terraced : which == 2 ? MapKind::Smooth : MapKind::Photo;
+  const char* name = which == 0 ? PlainName : which == 2 ? SmoothName : PhotoName;
+  return WriteMap(kind, name, width, height) ? name : nullptr;
 }
 
 static std::string EnterBenchFolder() {
@@ -210,9 +195,12 @@ static double CpuSeconds() {
 static void BM_HideImage(benchmark::State& state) {
   const std::string folder = EnterBenchFolder();
   WritePattern();
-  WriteDepthMaps(Side, Side, true);
-  const char* const names[] = {PlainName, RleName, SmoothName};
-  const char* depthName = names[state.range(0)];
+  const char* depthName = WriteDepthMap(static_cast<int>(state.range(0)), Side, Side);
+  if (!depthName) {
+    state.SkipWithError("no depth map");
+    LeaveBenchFolder(folder);
+    return;
+  }
   double hideTotal = 0, floorTotal = 0, hideCpu = 0, floorCpu = 0;
   for (auto _ : state) {
     auto start = Clock::now();
@@ -234,11 +222,11 @@ static void BM_HideImage(benchmark::State& state) {
   state.counters["floor_ratio"] = hideTotal / floorTotal;
   state.counters["cpu_ratio"] = hideCpu / floorCpu;
   const char* const labels[] = {"uncompressed terraced depth map", "RLE8 terraced depth map",
-                                 "uncompressed smooth depth map"};
+                                 "uncompressed smooth depth map", "depth map made from a photo"};
   state.SetLabel(labels[state.range(0)]);
   LeaveBenchFolder(folder);
 }
-BENCHMARK(BM_HideImage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HideImage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // --- Memory: each size in a fresh process, so its peak is its own ---
 
@@ -257,7 +245,7 @@ static int ChildMain(const char* folder) {
 static double ChildPeakMiB(int height) {
   const std::string folder = EnterBenchFolder();
   WritePattern();
-  WriteDepthMaps(TallWidth, height, false);
+  WriteMap(MapKind::Terraced, PlainName, TallWidth, height);
   char self[4096] = {};
   long kib = -1;
   if (readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
@@ -284,7 +272,7 @@ static void BM_HideImageMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_HideImageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// --- The same hide in the window ---
+// --- The same hide in the window, on each kind of map ---
 
 static void PushWindowText(const char* text) {
   SDL_Event event{};
@@ -307,8 +295,8 @@ static void PresentInsteadOfWaiting(int) { WindowPresent(); }
 static void BM_HideImageWindow(benchmark::State& state) {
   const std::string folder = EnterBenchFolder();
   WritePattern();
-  WriteDepthMaps(Side, Side, false);
-  if (!OpenBenchWindow(1280, 1024)) {
+  const char* depthName = WriteDepthMap(static_cast<int>(state.range(0)), Side, Side);
+  if (!depthName || !OpenBenchWindow(1280, 1024)) {
     state.SkipWithError(SDL_GetError());
     LeaveBenchFolder(folder);
     return;
@@ -317,26 +305,27 @@ static void BM_HideImageWindow(benchmark::State& state) {
   for (auto _ : state) {
     PrepareHide("6\rx");
     auto start = Clock::now();
-    HideImage(PlainName, PatternName, OutputName);
+    HideImage(depthName, PatternName, OutputName);
     headless += SecondsSince(start);
     PrepareHide("");
     WindowInstallHooks();
     Device.Delay = PresentInsteadOfWaiting;
     PushWindowText("6"), PushWindowEnter(), PushWindowText("x");
     start = Clock::now();
-    HideImage(PlainName, PatternName, OutputName);
+    HideImage(depthName, PatternName, OutputName);
     window += SecondsSince(start);
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["headless_ms"] = headless / runs * 1e3;
   state.counters["window_ms"] = window / runs * 1e3;
   state.counters["window_ratio"] = window / headless;
-  state.SetLabel(BenchWindowLabel());
+  const char* const maps[] = {"terraced", "", "smooth", "photo"};
+  state.SetLabel(std::string(maps[state.range(0)]) + ", " + BenchWindowLabel());
   WindowClose();
   PcResetDevice();
   LeaveBenchFolder(folder);
 }
-BENCHMARK(BM_HideImageWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HideImageWindow)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], ChildFlag) == 0) return ChildMain(argv[2]);
