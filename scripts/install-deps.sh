@@ -14,9 +14,10 @@ web_packages=(cmake make emscripten python3 libstb-dev)
 package_packages=(dpkg-dev lintian)
 # xvfb, xterm, xdotool and kitty: the end-to-end tests of pixels in real terminals;
 # python3: the test that draws its own pictures for veltor-depthmap;
-# chromium-headless-shell and nodejs: the page's tests in a real browser.
+# chromium-headless-shell and nodejs: the page's tests in a real browser;
+# valgrind: the benchmarks' instruction counts.
 test_packages=(libgtest-dev libbenchmark-dev imagemagick tmux clang libclang-rt-14-dev xvfb xterm xdotool kitty python3
-               chromium-headless-shell nodejs)
+               chromium-headless-shell nodejs valgrind)
 # A Node from elsewhere brings its own npm.
 command -v npm >/dev/null || test_packages+=(npm)
 
