@@ -150,6 +150,63 @@ TEST_F(WindowTest, TheGraphicsScreenIsShownThroughThePaletteAtAWholeFactorWithBl
   EXPECT_EQ(PixelAt(180, 150), dot ? 0xffffffffu : 0xff000000u);
 }
 
+// A present draws only the rows that changed since the last one, and nothing
+// when none did: whatever else is on the window stays as it was, and what the
+// window shows is always the screen as it stands, drawn whole or in part.
+TEST_F(WindowTest, APresentDrawsWhatChangedAndLeavesTheRest) {
+  SDL_SetWindowSize(WindowHandle(), 640, 400 + StatusHeight);
+  SDL_PumpEvents();
+  OpenGraphicsMode(0);  // 320 x 200 twice
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) GkPutPixel(x, y, 3);
+  PcPresent();
+  const uint32_t cyan = 0xff00aaaau, white = 0xffffffffu;
+  ASSERT_EQ(PixelAt(0, 0), cyan);
+  // A mark the program never drew, over two rows that do not change.
+  SDL_Rect mark{100, 20, 4, 4};
+  SDL_SetRenderDrawColor(WindowRenderer(), 255, 0, 0, 255);
+  SDL_RenderFillRect(WindowRenderer(), &mark);
+  GkPutPixel(5, 5, 3);  // the same colour again: nothing on the screen differs
+  PcPresent();
+  EXPECT_EQ(PixelAt(101, 21), 0xffff0000u) << "a present with nothing changed drew";
+  // Rows 60 and 120 change: they and the rows between are drawn, the mark above stays.
+  GkPutPixel(7, 60, 15), GkPutPixel(300, 120, 15);
+  PcPresent();
+  EXPECT_EQ(PixelAt(14, 120), white);
+  EXPECT_EQ(PixelAt(15, 121), white);
+  EXPECT_EQ(PixelAt(600, 240), white);
+  EXPECT_EQ(PixelAt(16, 120), cyan);
+  EXPECT_EQ(PixelAt(14, 119), cyan);
+  EXPECT_EQ(PixelAt(101, 21), 0xffff0000u);
+  // A palette register changes every row that shows it.
+  GkSetRgbPalette(3, 1, 2, 3);
+  PcPresent();
+  EXPECT_EQ(PixelAt(101, 21), 0xff010203u);
+  EXPECT_EQ(PixelAt(639, 399), 0xff010203u);
+  GkCloseGraph();
+
+  // Text: the cursor moved leaves its old cell as the cell is, stands in the new one.
+  TsReset();
+  TsGotoXY(1, 1), TsSetColor(15), TsWrite("A");
+  PcPresent();
+  const int place = 0, scale = 1;  // the text screen once in 640 x 400
+  const auto cursorPixel = [&](int column, int row) {
+    return PixelAt(place + ((column - 1) * CellWidth + 3) * scale, place + ((row - 1) * CellHeight + 15) * scale);
+  };
+  const uint32_t grey = 0xffaaaaaau;  // a blank cell's colour after TsReset: the cursor's
+  EXPECT_EQ(cursorPixel(2, 1), grey);  // after the A
+  TsGotoXY(5, 20);
+  PcPresent();
+  EXPECT_EQ(cursorPixel(2, 1), 0xff000000u);
+  EXPECT_EQ(cursorPixel(5, 20), grey);
+  // The status line alone changes: it is drawn, the screen above it kept.
+  PcSetHint("HI");
+  PcPresent();
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(WindowHandle())), "veltor - HI");
+  EXPECT_EQ(cursorPixel(5, 20), grey);
+  PcSetHint("");
+}
+
 // The offscreen desktop is smaller than twice the text screen, so the first window
 // is the text screen once and the status line under it; a mode taller or wider
 // than the room above the status line makes it grow, as far as the desktop goes,

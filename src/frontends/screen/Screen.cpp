@@ -36,15 +36,20 @@ static void DrawCell(const TextCell& cell, uint32_t* topLeft, int pitch, PixelOr
   }
 }
 
-void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* pixels, int pitch, PixelOrder order) {
-  for (int row = 0; row < TextRows; ++row)
+void DrawTextRows(const TextScreenState& screen, bool cursorShown, int first, int count, uint32_t* pixels, int pitch,
+                  PixelOrder order) {
+  for (int row = first; row < first + count; ++row)
     for (int column = 0; column < TextColumns; ++column)
-      DrawCell(screen.Cells[row][column], pixels + row * CellHeight * pitch + column * CellWidth, pitch, order);
-  if (!cursorShown) return;
+      DrawCell(screen.Cells[row][column], pixels + (row - first) * CellHeight * pitch + column * CellWidth, pitch, order);
   const int row = screen.CursorRow - 1, column = screen.CursorColumn - 1;
+  if (!cursorShown || row < first || row >= first + count) return;
   const uint32_t ink = InOrder(TextColorArgb(screen.Cells[row][column].Color), order);
   for (int line = CursorTopLine; line < CellHeight; ++line)
-    std::fill_n(pixels + (row * CellHeight + line) * pitch + column * CellWidth, CellWidth, ink);
+    std::fill_n(pixels + ((row - first) * CellHeight + line) * pitch + column * CellWidth, CellWidth, ink);
+}
+
+void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* pixels, int pitch, PixelOrder order) {
+  DrawTextRows(screen, cursorShown, 0, TextRows, pixels, pitch, order);
 }
 
 void DrawTextLine(std::string_view text, int columns, uint32_t* pixels, int pitch, PixelOrder order) {

@@ -21,6 +21,10 @@ enum class PixelOrder { Argb, Abgr };
 uint32_t TextColorArgb(int pcColor);  // one of the 16 text colours
 void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* pixels, int pitch,
                     PixelOrder order = PixelOrder::Argb);
+// Text rows first..first+count-1 only (the cursor too, when it stands in them),
+// the first of them at pixels.
+void DrawTextRows(const TextScreenState& screen, bool cursorShown, int first, int count, uint32_t* pixels, int pitch,
+                  PixelOrder order = PixelOrder::Argb);
 void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch,
                         PixelOrder order = PixelOrder::Argb);
 // Rows first..first+count-1 of the graphics screen only, the first of them at pixels.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,6 +60,15 @@ static bool RealSizeKnown;
 static bool ShownGraphics, ShownCursor, MustRedraw = true;
 static uint64_t ShownGeneration;
 static SDL_Rect ShownPlace;
+// What the window shows, as the screens held it at the last present: a present
+// draws only the rows that differ since, and nothing when none does. Only the
+// software renderer keeps the window's pixels from one present to the next;
+// under any other every present draws the whole window.
+static bool KeepsPicture;
+static std::vector<uint8_t> ShownPixels;  // the graphics screen's indexes
+static uint8_t ShownPalette[256][3];
+static TextCell ShownCells[TextRows][TextColumns];
+static int ShownCursorRow, ShownCursorColumn;
 static bool CursorShown = true;
 static Clock::time_point NextBlink;
 
@@ -130,10 +140,12 @@ static void ShowTitle(const std::string& status) {
   SDL_SetWindowTitle(Window, title.c_str());
 }
 
+static bool StatusChanged() { return !StatusValid || StatusText() != ShownStatus; }
+
 static void DrawStatusLine(int width, int height) {
   if (height < StatusHeight) return;
-  const std::string status = StatusText();
-  if (!StatusValid || status != ShownStatus) {
+  if (StatusChanged()) {
+    const std::string status = StatusText();
     void* pixels;
     int pitch;
     if (!StatusTexture || SDL_LockTexture(StatusTexture, nullptr, &pixels, &pitch) != 0) return;
@@ -150,29 +162,92 @@ static void DrawStatusLine(int width, int height) {
   if (rest.w > 0) SDL_RenderFillRect(Renderer, &rest);
 }
 
+struct RowBand {
+  int First, Count;  // pixel rows of the screen
+};
+
+// The rows of the graphics screen that differ from the shown ones, first to last.
+static RowBand ChangedPictureRows() {
+  if (std::memcmp(Graphics.Palette, ShownPalette, sizeof ShownPalette) != 0) return {0, Graphics.Height};
+  const size_t width = static_cast<size_t>(Graphics.Width);
+  const auto same = [&](int y) {
+    return std::memcmp(Graphics.Pixels + y * width, ShownPixels.data() + y * width, width) == 0;
+  };
+  int first = 0, last = Graphics.Height - 1;
+  while (first <= last && same(first)) ++first;
+  while (last > first && same(last)) --last;
+  return {first, last - first + 1};
+}
+
+// The text rows whose cells or cursor differ from the shown ones, as pixel rows.
+static RowBand ChangedTextRows() {
+  const auto same = [](int row) {
+    const bool cursorHere = row == TextScreen.CursorRow - 1 || row == ShownCursorRow - 1;
+    if (cursorHere && (CursorShown != ShownCursor || TextScreen.CursorRow != ShownCursorRow ||
+                       TextScreen.CursorColumn != ShownCursorColumn))
+      return false;
+    return std::memcmp(TextScreen.Cells[row], ShownCells[row], sizeof ShownCells[row]) == 0;
+  };
+  int first = 0, last = TextRows - 1;
+  while (first <= last && same(first)) ++first;
+  while (last > first && same(last)) --last;
+  return {first * CellHeight, (last - first + 1) * CellHeight};
+}
+
+// The band's rows into the screen's texture, then onto the window at the place's
+// whole factor; the screens are remembered as shown.
+static void DrawBand(SDL_Texture* texture, const RowBand& band, int screenWidth, int factor) {
+  const bool graphics = Graphics.Open;
+  const SDL_Rect rows{0, band.First, screenWidth, band.Count};
+  void* pixels;
+  int pitch;
+  if (SDL_LockTexture(texture, &rows, &pixels, &pitch) != 0) return;
+  if (graphics)
+    DrawGraphicsRows(Graphics, band.First, band.Count, static_cast<uint32_t*>(pixels), pitch / 4);
+  else
+    DrawTextRows(TextScreen, CursorShown, band.First / CellHeight, band.Count / CellHeight,
+                 static_cast<uint32_t*>(pixels), pitch / 4);
+  SDL_UnlockTexture(texture);
+  const SDL_Rect to = factor > 0 ? SDL_Rect{ShownPlace.x, ShownPlace.y + band.First * factor, ShownPlace.w, band.Count * factor}
+                                 : ShownPlace;
+  SDL_RenderCopy(Renderer, texture, factor > 0 ? &rows : nullptr, &to);
+  if (graphics) {
+    const size_t size = static_cast<size_t>(Graphics.Width) * Graphics.Height, width = static_cast<size_t>(Graphics.Width);
+    ShownPixels.resize(size);
+    std::memcpy(ShownPixels.data() + band.First * width, Graphics.Pixels + band.First * width, band.Count * width);
+    std::memcpy(ShownPalette, Graphics.Palette, sizeof ShownPalette);
+  } else {
+    std::memcpy(ShownCells, TextScreen.Cells, sizeof ShownCells);
+    ShownCursorRow = TextScreen.CursorRow, ShownCursorColumn = TextScreen.CursorColumn;
+  }
+}
+
 static void PresentNow() {
   const bool graphics = Graphics.Open;
   SDL_Texture* texture = graphics ? SizedPictureTexture() : TextTexture;
-  void* pixels;
-  int pitch;
-  if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-  if (graphics)
-    DrawGraphicsScreen(Graphics, static_cast<uint32_t*>(pixels), pitch / 4);
-  else
-    DrawTextScreen(TextScreen, CursorShown, static_cast<uint32_t*>(pixels), pitch / 4);
-  SDL_UnlockTexture(texture);
+  if (!texture) return;
   if (SizeUnsettled()) AskRealSize();
   int width, height;
   ShownSize(width, height);
-  ShownPlace = graphics ? Place(width, height, Graphics.Width, Graphics.Height)
-                        : Place(width, height, TextPixelWidth, TextPixelHeight);
-  PaintBlackAround(ShownPlace, width, height);
-  SDL_RenderCopy(Renderer, texture, nullptr, &ShownPlace);
-  DrawStatusLine(width, height);
-  SDL_RenderPresent(Renderer);
+  const int screenWidth = graphics ? Graphics.Width : TextPixelWidth;
+  const int screenHeight = graphics ? Graphics.Height : TextPixelHeight;
+  const SDL_Rect place = Place(width, height, screenWidth, screenHeight);
+  // Only rows enlarged by a whole factor can be drawn alone: shrunk ones are sampled.
+  const int factor = place.w >= screenWidth && place.w % screenWidth == 0 ? place.w / screenWidth : 0;
+  const bool whole = !KeepsPicture || MustRedraw || graphics != ShownGraphics || factor == 0 ||
+                     std::memcmp(&place, &ShownPlace, sizeof place) != 0 ||
+                     (graphics && ShownPixels.size() != static_cast<size_t>(Graphics.Width) * Graphics.Height);
+  const RowBand band = whole ? RowBand{0, screenHeight} : graphics ? ChangedPictureRows() : ChangedTextRows();
+  const bool status = whole || StatusChanged();
   ShownHint = PcHintGeneration(), ShownNotice = PcNoticeGeneration();
   ShownGraphics = graphics, ShownCursor = CursorShown, MustRedraw = false;
   ShownGeneration = graphics ? Graphics.Generation : TextScreen.Generation;
+  ShownPlace = place;
+  if (band.Count <= 0 && !status) return;  // nothing differs from what the window shows
+  if (whole) PaintBlackAround(place, width, height);
+  if (band.Count > 0) DrawBand(texture, band, screenWidth, factor);
+  if (status) DrawStatusLine(width, height);
+  SDL_RenderPresent(Renderer);
 }
 
 void WindowPresent() {
@@ -321,6 +396,8 @@ bool WindowOpen() {
                             TextPixelHeight * factor + StatusHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (Window) Renderer = SDL_CreateRenderer(Window, -1, 0);
   if (Renderer) TextTexture = MakeTexture(TextPixelWidth, TextPixelHeight);
+  SDL_RendererInfo info{};
+  KeepsPicture = Renderer && SDL_GetRendererInfo(Renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
   if (TextTexture) StatusTexture = MakeTexture(StatusColumns * CellWidth, StatusHeight);
   if (!StatusTexture) {
     WindowClose();
