@@ -234,8 +234,9 @@ static bool LongRunAt(int x, int direction) {
 
 // Forward links, x ascending: the colour at x reappears R - shift to its right.
 // A long run of one height hands its colours on in block copies; where heights
-// change every few columns, each column hands on its own. Columns outside
-// ForwardReach may aim outside the array and go one checked link at a time.
+// change every few columns, each column hands on its own, LongRun columns at a
+// time whose heights are read in two words. Columns outside ForwardReach may aim
+// outside the array and go one checked link at a time.
 static void ForwardLinks(int from, int to) {
   if (from > to) return;
   const int first = std::max(from, 0), last = std::min(to, RowWidth - 1);
@@ -248,9 +249,15 @@ static void ForwardLinks(int from, int to) {
       const int end = RunEnd(x, high, 1);
       LinkRun(x, end - x + 1, static_cast<int>(ForwardStep[RowBuffer[x]]), 1);
       x = end + 1;
+    } else if (high - x >= LongRun - 1) {
+      uint8_t* link = LinkRow + x;
+      uint64_t heights[LongRun / 8];  // the stretch's heights in two loads, column x in the lowest byte
+      std::memcpy(heights, RowBuffer + x, LongRun);
+#pragma GCC unroll 16
+      for (int i = 0; i < LongRun; ++i) link[i + ForwardStep[heights[i / 8] >> (8 * (i % 8)) & 255]] = link[i];
+      x += LongRun;
     } else {
-      for (const int stop = std::min(x + LongRun, high + 1); x < stop; ++x)
-        LinkRow[x + ForwardStep[RowBuffer[x]]] = LinkRow[x];
+      for (; x <= high; ++x) LinkRow[x + ForwardStep[RowBuffer[x]]] = LinkRow[x];
     }
   }
   for (; x <= last; ++x) CheckedLink(x, x + ForwardStep[RowBuffer[x]]);
@@ -270,9 +277,18 @@ static void BackwardLinks(int from, int to) {
       const int end = RunEnd(x, low, -1);
       LinkRun(x, x - end + 1, static_cast<int>(BackwardStep[RowBuffer[x]]), -1);
       x = end - 1;
+    } else if (x - low >= LongRun - 1) {
+      uint8_t* link = LinkRow + x;
+      uint64_t heights[LongRun / 8];  // column x in the highest byte
+      std::memcpy(heights, RowBuffer + x - LongRun + 1, LongRun);
+#pragma GCC unroll 16
+      for (int i = 0; i < LongRun; ++i) {
+        const int byte = LongRun - 1 - i;
+        link[-i + BackwardStep[heights[byte / 8] >> (8 * (byte % 8)) & 255]] = link[-i];
+      }
+      x -= LongRun;
     } else {
-      for (const int stop = std::max(x - LongRun, low - 1); x > stop; --x)
-        LinkRow[x + BackwardStep[RowBuffer[x]]] = LinkRow[x];
+      for (; x >= low; --x) LinkRow[x + BackwardStep[RowBuffer[x]]] = LinkRow[x];
     }
   }
   for (; x >= last; --x) CheckedLink(x, x + BackwardStep[RowBuffer[x]]);
