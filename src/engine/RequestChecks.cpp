@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "bmp/Rle8.h"
 #include "shared/Globals.h"
 #include "pc/RunError.h"
 
@@ -73,6 +74,27 @@ static void CheckPatternData(const ByteFile& file, const BitmapHeader& header, i
     RunError(ErrorDiskRead, file.Name() + ": the file ends inside row " + std::to_string(stored.Whole + 1));
 }
 
+struct PatternDataEnds {};  // the check's own end: the pattern's bytes ran out before its rows did
+
+// The pattern's bytes as the check decodes them: a read past the file's end ends
+// the check, where the engine reading that row stops with the reader's error.
+struct CheckedPattern {
+  ByteFile File;
+  OwedRows Owed;
+
+  uint8_t ReadByte() {
+    if (File.AtEnd()) throw PatternDataEnds{};
+    return File.ReadByte();
+  }
+  void Read(uint8_t* destination, size_t count) {
+    if (static_cast<int64_t>(count) > File.Size() - File.Position()) throw PatternDataEnds{};
+    File.Read(destination, count);
+  }
+  bool AtEnd() const { return File.AtEnd(); }
+  int64_t Position() const { return File.Position(); }
+  const std::string& Name() const { return File.Name(); }
+};
+
 // An RLE8 pattern is decoded before the output exists, as far as the engine will
 // read it (H rows at most; after its end it only repeats), so that a row too long
 // for the row buffer is refused while every file is still as it was. A file that
@@ -84,12 +106,11 @@ static void CheckPatternRows(const char* patternName, const BitmapHeader& header
   uint8_t savedRow[RowBufferSize];
   std::memcpy(savedRow, RowBuffer, sizeof savedRow);
   const RlePairRecord savedPair = RlePair;
-  RowSource pattern{ByteFile::OpenRead(patternName)};
+  CheckedPattern pattern{ByteFile::OpenRead(patternName), {}};
   pattern.File.Seek(header.File.bfOffBits);
   try {
-    for (int row = 0; row < rows && !pattern.AtEnd(); ++row) ReadPixelRow(pattern, header.Info);
-  } catch (const ProgramStop& stop) {
-    if (stop.Code != ErrorDiskRead) throw;
+    for (int row = 0; row < rows && !pattern.AtEnd(); ++row) DecodeRle8Row(pattern, header.Info.biWidth);
+  } catch (const PatternDataEnds&) {
   }
   pattern.File.Close();
   RlePair = savedPair;
