@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,15 +22,11 @@ static ColorMapStatus ReadFromFile(const uint8_t* data, size_t size, RgbEntry en
   std::fwrite(data, 1, size, out);
   std::fclose(out);
   SetText(Settings.ColorMapName, MapName);
-  try {
-    ReadColorMapFile(entries, read);
-  } catch (const ProgramStop& stop) {
-    if (stop.Code != ErrorInvalidNumber) std::abort();
-    return ColorMapStatus::NotANumber;
-  } catch (const Refusal&) {
-    return ColorMapStatus::OutOfRange;
-  }
-  return ColorMapStatus::Complete;
+  const std::optional<ReadFailure> failure = ReadColorMapFile(entries, read);
+  if (!failure) return ColorMapStatus::Complete;
+  if (failure->Refused) return ColorMapStatus::OutOfRange;
+  if (failure->Code != ErrorInvalidNumber) std::abort();
+  return ColorMapStatus::NotANumber;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

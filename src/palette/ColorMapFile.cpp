@@ -156,18 +156,21 @@ ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[
   return DecodeColorMap(in, entries, read);
 }
 
-void ReadColorMapFile(RgbEntry entries[256], bool read[256], const char* name) {
+std::optional<ReadFailure> ReadColorMapFile(RgbEntry entries[256], bool read[256], const char* name) {
   ColorMapResult result;
-  {
-    ByteFile file = ByteFile::OpenRead(name);
+  try {
+    ByteFile file = ByteFile::OpenReadTold(name);
     FileSource in{file};
     result = DecodeColorMap(in, entries, read);
     file.Close();
+  } catch (const ReadFailure& failure) {
+    return failure;
   }
   std::string where = name;
   std::string line = std::to_string(result.Line);
   if (result.Status == ColorMapStatus::NotANumber)
-    RunError(ErrorInvalidNumber, where + ": line " + line + ": invalid numeric format: " + QuoteInput(result.Token));
+    return FailedRead(ErrorInvalidNumber, where + ": line " + line + ": invalid numeric format: " + QuoteInput(result.Token));
   if (result.Status == ColorMapStatus::OutOfRange)
-    Refuse(where + ", line " + line + ": " + ShownInput(result.Token) + " is not a colour value 0..255");
+    return RefusedRead(where + ", line " + line + ": " + ShownInput(result.Token) + " is not a colour value 0..255");
+  return std::nullopt;
 }

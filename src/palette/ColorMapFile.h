@@ -9,8 +9,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "pc/RunError.h"
 #include "shared/Globals.h"
 
 enum class ColorMapStatus { Complete, NotANumber, OutOfRange };
@@ -27,9 +29,12 @@ struct ColorMapResult {
 // filled and marked, so the caller can see how far the file got.
 ColorMapResult ReadColorMap(const uint8_t* bytes, size_t size, RgbEntry entries[256], bool read[256]);
 
-// The named file (ColorMapName unless another is given), decoded; a missing file is run-time error 2, a
-// token that is not a number 106, a number outside 0..255 (however large) a refusal
-// that names the file, the line and the number as written. The file is read only
-// as far as its 256 entries go, a byte at a time, never held whole; every entry is
-// checked before the caller applies anything, so a refused map changes nothing.
-void ReadColorMapFile(RgbEntry entries[256], bool read[256], const char* name = Settings.ColorMapName);
+// The named file (ColorMapName unless another is given), decoded: nothing when it
+// was read, else why not, for the caller to tell or to stop with. A missing file
+// is run-time error 2, a read that fails 100, a token that is not a number 106, a
+// number outside 0..255 (however large) a refusal that names the file, the line
+// and the number as written. The file is read only as far as its 256 entries go,
+// a byte at a time, never held whole; every entry is checked before the caller
+// applies anything, so a map that fails changes nothing.
+[[nodiscard]] std::optional<ReadFailure> ReadColorMapFile(RgbEntry entries[256], bool read[256],
+                                                          const char* name = Settings.ColorMapName);

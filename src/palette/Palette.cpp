@@ -6,6 +6,7 @@
 #include "graphics/Graphics.h"
 #include "palette/ColorMapFile.h"
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "pc/Device.h"
@@ -35,13 +36,21 @@ void ApplyFilePalette() {
   for (int i = 0; i < count; ++i) SetBoth(i, FilePalette[i].Red, FilePalette[i].Green, FilePalette[i].Blue);
 }
 
-void ApplyColorMap() {
+// The colour map into the display and the working palette, or why it was not
+// loaded: every way a map fails (a missing or unreadable file, a token that is
+// not a number, a number that is not a colour) leaves the palette as it was.
+static std::optional<ReadFailure> LoadColorMap() {
   RgbEntry entries[PaletteSize];
   bool read[PaletteSize];
-  ReadColorMapFile(entries, read);
+  if (std::optional<ReadFailure> failure = ReadColorMapFile(entries, read)) return failure;
   for (int k = 0; k < PaletteSize; ++k)
     if (read[k]) SetBoth(k, entries[k].Red, entries[k].Green, entries[k].Blue);
   NameWorkingPalette((std::string("colour map ") + Settings.ColorMapName).c_str());
+  return std::nullopt;
+}
+
+void ApplyColorMap() {
+  if (const std::optional<ReadFailure> failure = LoadColorMap()) StopWith(*failure);
 }
 
 void StepChannel(uint16_t degree, uint8_t& channel) {
@@ -60,22 +69,6 @@ void RandomizePalette(uint16_t degree) {
     StepChannel(degree, channel[choice]);
     SetBoth(i, channel[0], channel[1], channel[2]);
   }
-}
-
-// Every way a colour map fails to load (a missing or unreadable file, a token
-// that is not a number, a number that is not a colour) leaves the palette as it
-// was; here it is only noted. True when the map was loaded.
-static bool ApplyColorMapOrNote() {
-  try {
-    ApplyColorMap();
-    return true;
-  } catch (const ProgramStop& stop) {
-    if (stop.Code != ErrorFileNotFound && stop.Code != ErrorDiskRead && stop.Code != ErrorInvalidNumber) throw;
-    PcNoticeRefusal("colour map not loaded, the palette stays as it was: " + stop.Message);
-  } catch (const Refusal& refusal) {
-    PcNoticeRefusal("colour map not loaded, the palette stays as it was: " + refusal.Message);
-  }
-  return false;
 }
 
 static char ChoiceName[96];  // what the working palette holds, for the hints
@@ -103,8 +96,9 @@ static bool ActOnPaletteKey(uint8_t key, MapFailure mapFailure) {
     return true;
   }
   if (key == 'M') {
-    if (mapFailure == MapFailure::Noted && !ApplyColorMapOrNote()) return true;  // the palette as it was
-    if (mapFailure != MapFailure::Noted) ApplyColorMap();
+    const std::optional<ReadFailure> failure = LoadColorMap();
+    if (failure && mapFailure == MapFailure::Stops) StopWith(*failure);
+    if (failure) PcNoticeRefusal("colour map not loaded, the palette stays as it was: " + failure->Message);
     return true;
   }
   if (key == 'O') {

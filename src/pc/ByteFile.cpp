@@ -33,22 +33,36 @@ static mode_t CurrentUmask() {
   return mask;
 }
 
-ByteFile ByteFile::OpenRead(std::string_view name) {
+ByteFile ByteFile::OpenRead(std::string_view name) { return Open(name, false); }
+
+ByteFile ByteFile::OpenReadTold(std::string_view name) { return Open(name, true); }
+
+ByteFile ByteFile::Open(std::string_view name, bool told) {
   ByteFile file;
+  file.Told = told;
   // Opening a socket fails and opening a device may act on it: what is not a
   // file is refused before it is opened.
   struct stat info;
   if (ResolvedFile(name, file.Path, info) && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-    RefuseSpecialFile(file.Path);
+    file.RefuseNotAFile();
   // Without O_NONBLOCK a named pipe put in its place meanwhile would hold the open until a writer came.
   file.Fd = open(file.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (file.Fd < 0) RunError(ErrorFileNotFound, Describe(file.Path, std::strerror(errno)));
-  if (fstat(file.Fd, &info) != 0 || S_ISDIR(info.st_mode))
-    RunError(ErrorFileNotFound, Describe(file.Path, "not a file"));
-  if (!S_ISREG(info.st_mode)) RefuseSpecialFile(file.Path);
+  if (file.Fd < 0) file.Fail(ErrorFileNotFound, std::strerror(errno));
+  if (fstat(file.Fd, &info) != 0 || S_ISDIR(info.st_mode)) file.Fail(ErrorFileNotFound, "not a file");
+  if (!S_ISREG(info.st_mode)) file.RefuseNotAFile();
   file.Length = info.st_size;
   file.Buffer = NewBuffer();
   return file;
+}
+
+void ByteFile::Fail(int code, const char* what) const {
+  if (Told) throw FailedRead(code, Describe(Path, what));
+  RunError(code, Describe(Path, what));
+}
+
+void ByteFile::RefuseNotAFile() const {
+  if (Told) throw RefusedRead(SpecialFileRefusal(Path));
+  RefuseSpecialFile(Path);
 }
 
 // Where the file system allows it the file has no name until it is complete, so
@@ -85,7 +99,8 @@ ByteFile::ByteFile(ByteFile&& other) noexcept { *this = std::move(other); }
 ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
   if (this != &other) {
     Discard();
-    Fd = other.Fd, Writing = other.Writing, PartialSlot = other.PartialSlot, Path = std::move(other.Path);
+    Fd = other.Fd, Writing = other.Writing, Told = other.Told, PartialSlot = other.PartialSlot;
+    Path = std::move(other.Path);
     Pos = other.Pos, Length = other.Length, Buffer = std::move(other.Buffer);
     ReadPos = other.ReadPos, ReadEnd = other.ReadEnd, BufferStart = other.BufferStart;
     WriteCount = other.WriteCount, FillsUnchecked = other.FillsUnchecked, Reserved = other.Reserved;
@@ -129,9 +144,9 @@ void ByteFile::Read(void* destination, size_t count) {
   auto* out = static_cast<uint8_t*>(destination);
   while (count > 0) {
     if (ReadPos == ReadEnd) {
-      if (Pos >= Length) RunError(ErrorDiskRead, Describe(Path, "read past the end of the file"));
+      if (Pos >= Length) Fail(ErrorDiskRead, "read past the end of the file");
       Fill();
-      if (ReadEnd == 0) RunError(ErrorDiskRead, Describe(Path, "read failed"));
+      if (ReadEnd == 0) Fail(ErrorDiskRead, "read failed");
     }
     size_t take = std::min(count, ReadEnd - ReadPos);
     std::memcpy(out, Buffer.get() + ReadPos, take);

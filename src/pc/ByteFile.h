@@ -2,6 +2,8 @@
 //
 // Failures are run-time errors: a file to be read that cannot be opened is 2, a
 // read past the end 100, a failed write (or a file that cannot be created) 101.
+// A file opened to be told (OpenReadTold) throws each failure of its opening and
+// its reading as a ReadFailure instead, for a caller that goes on without it.
 // Only regular files are read: a pipe or a device is refused at once instead of
 // being waited on. Names are found as pc/FileNames.h says.
 //
@@ -21,6 +23,7 @@
 class ByteFile {
  public:
   static ByteFile OpenRead(std::string_view name);
+  static ByteFile OpenReadTold(std::string_view name);
   // The file takes the name (replacing one of that name) only at Close; a name that
   // stands for something other than a regular file is refused.
   static ByteFile Create(std::string_view name);
@@ -52,6 +55,9 @@ class ByteFile {
 
  private:
   ByteFile() = default;
+  static ByteFile Open(std::string_view name, bool told);
+  [[noreturn]] void Fail(int code, const char* what) const;  // a run-time error, or told
+  [[noreturn]] void RefuseNotAFile() const;
   uint8_t ReadByteSlow();
   void Fill();
   void Flush();
@@ -61,6 +67,7 @@ class ByteFile {
 
   int Fd = -1;
   bool Writing = false;
+  bool Told = false;  // failures are thrown as ReadFailure
   bool Replacing = false;  // a written file whose name held a file when it was made
   int PartialSlot = -1;  // the entry of a file written but not yet complete
   std::string Path;      // for a written file, the name it takes when complete

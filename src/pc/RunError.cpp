@@ -1,7 +1,18 @@
 #include "pc/RunError.h"
 
-void RunError(int code, const std::string& detail) {
-  throw ProgramStop{code, "Runtime error " + std::to_string(code) + ": " + detail};
+static std::string RunErrorLine(int code, const std::string& detail) {
+  return "Runtime error " + std::to_string(code) + ": " + detail;
+}
+
+void RunError(int code, const std::string& detail) { throw ProgramStop{code, RunErrorLine(code, detail)}; }
+
+ReadFailure FailedRead(int code, const std::string& detail) { return {false, code, RunErrorLine(code, detail)}; }
+
+ReadFailure RefusedRead(const std::string& message) { return {true, 0, message}; }
+
+void StopWith(const ReadFailure& failure) {
+  if (failure.Refused) throw Refusal{failure.Message};
+  throw ProgramStop{failure.Code, failure.Message};
 }
 
 void QuietExit() { throw ProgramStop{0, ""}; }

@@ -13,9 +13,11 @@
 
 constexpr int MaxLinkHops = 40;  // as the kernel counts before ELOOP
 
-void RefuseSpecialFile(const std::string& path) {
-  Refuse(path + " is not a regular file (a pipe, a device or a socket); only files can be used.");
+std::string SpecialFileRefusal(const std::string& path) {
+  return path + " is not a regular file (a pipe, a device or a socket); only files can be used.";
 }
+
+void RefuseSpecialFile(const std::string& path) { Refuse(SpecialFileRefusal(path)); }
 
 [[noreturn]] static void RefuseLinkLoop(const std::string& path) {
   Refuse(path + " is a loop of symbolic links that leads to no file.");

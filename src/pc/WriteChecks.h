@@ -7,6 +7,7 @@
 #include <string>
 
 [[noreturn]] void RefuseSpecialFile(const std::string& path);
+std::string SpecialFileRefusal(const std::string& path);  // what RefuseSpecialFile says
 
 // A symbolic link is written through, as opening it would: the file it leads to is
 // the one replaced, or made when the link dangles, and the link stays. A link that

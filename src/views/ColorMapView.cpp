@@ -1,6 +1,7 @@
 // Two ways of looking at the colour map named in the settings: a 16 x 16 grid of
 // swatches on the graphics screen, or a listing on the text screen. Both leave
 // the entries they read in WorkingPalette, so the next file written takes them.
+#include <optional>
 #include <string>
 
 #include "shared/Console.h"
@@ -57,7 +58,7 @@ void ShowColorMap() {
 void ListColorMap() {
   RgbEntry entries[PaletteSize];
   bool read[PaletteSize];
-  ReadColorMapFile(entries, read);
+  if (const std::optional<ReadFailure> failure = ReadColorMapFile(entries, read)) StopWith(*failure);
   for (int k = 0; k < PaletteSize; ++k) {
     if (!read[k]) continue;
     const RgbEntry& e = entries[k];

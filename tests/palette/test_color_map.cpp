@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,11 +198,49 @@ TEST_F(ColorMapFileTest, ReadFileFillsEntriesWithoutTouchingEitherPalette) {
   WriteMap("9 8 7\r\n6 5 4\r\n");
   RgbEntry entries[256] = {};
   bool read[256];
-  ReadColorMapFile(entries, read);
+  EXPECT_FALSE(ReadColorMapFile(entries, read));
   EXPECT_TRUE(read[0] && read[1] && !read[2]);
   EXPECT_EQ(entries[1].Red, 6);
   EXPECT_EQ(entries[1].Blue, 4);
   ExpectMarkersFrom(0);
+}
+
+// Every way the file fails is given back, for the caller to tell or to stop with:
+// nothing is thrown and neither palette changes.
+TEST_F(ColorMapFileTest, EveryFailureOfTheFileIsGivenBackNotThrown) {
+  const struct {
+    const char* Name;
+    std::function<void()> Make;
+    bool Refused;
+    int Code;
+    std::string Message;
+  } cases[] = {
+      {"missing", [] {}, false, ErrorFileNotFound, "Runtime error 2: MAP1.MAP: No such file or directory"},
+      {"a folder", [] { std::filesystem::create_directory("MAP1.MAP"); }, false, ErrorFileNotFound,
+       "Runtime error 2: MAP1.MAP: not a file"},
+      {"a pipe", [] { ASSERT_EQ(mkfifo("MAP1.MAP", 0644), 0); }, true, 0,
+       "MAP1.MAP is not a regular file (a pipe, a device or a socket); only files can be used."},
+      {"not a number", [this] { WriteMap("1 2 3\r\n4 x 6\r\n"); }, false, ErrorInvalidNumber,
+       "Runtime error 106: MAP1.MAP: line 2: invalid numeric format: \"x\""},
+      {"not a colour", [this] { WriteMap("1 2 300\r\n"); }, true, 0,
+       "MAP1.MAP, line 1: 300 is not a colour value 0..255"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Start();
+    SetText(Settings.ColorMapName, "MAP1.MAP");
+    std::filesystem::remove_all("MAP1.MAP");
+    c.Make();
+    RgbEntry entries[256];
+    bool read[256];
+    std::optional<ReadFailure> failure;
+    ASSERT_NO_THROW(failure = ReadColorMapFile(entries, read));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Refused, c.Refused);
+    EXPECT_EQ(failure->Code, c.Code);
+    EXPECT_EQ(failure->Message, c.Message);
+    ExpectMarkersFrom(0);
+  }
 }
 
 TEST_F(ColorMapFileTest, AMissingFileStopsWithError2) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "PaletteFixture.h"
 #include "palette/Palette.h"
+#include "pc/Device.h"
 #include "pc/Random.h"
 #include "pc/RunError.h"
 
@@ -105,4 +107,26 @@ TEST_F(PaletteLoopTest, AMissingColourMapStopsTheLoop) {
   ProgramStop stop = StopOf([&] { PaletteChoiceLoop(); });
   EXPECT_EQ(stop.Code, ErrorFileNotFound);
   EXPECT_EQ(Beeps(), 1);
+}
+
+// Where a colour map that fails is only noted, a stop met while the map is read
+// (a signal, the window closed) still ends the run, whatever its number: only
+// the map's own failures are noted.
+TEST_F(PaletteLoopTest, AStopWhileTheColourMapIsReadEndsTheRunWhereFailuresAreNoted) {
+  // Megabytes of blanks before the first number: the read passes frame points.
+  WriteFileBytes("LOOP.MAP", {});
+  std::filesystem::resize_file("LOOP.MAP", 4 << 20);
+  static int stopCode;
+  for (int code : {0, 143, ErrorFileNotFound, ErrorDiskRead, ErrorInvalidNumber}) {
+    SCOPED_TRACE(code);
+    StartLoop("Mx");
+    stopCode = code;
+    Device.FramePoint = [] { throw ProgramStop{stopCode, "stopped"}; };
+    ProgramStop stop = StopOf([&] { PaletteChoiceLoop(MapFailure::Noted, "write", "pattern's"); });
+    EXPECT_EQ(stop.Code, code);
+    EXPECT_EQ(stop.Message, "stopped");
+    EXPECT_TRUE(Headless.Notices.empty());
+    EXPECT_FALSE(PcAnyRefusal());
+    ExpectMarkersFrom(0);
+  }
 }

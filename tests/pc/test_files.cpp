@@ -59,6 +59,52 @@ TEST_F(FilesTest, RunTimeErrorsForMissingAndUnwritableFiles) {
   EXPECT_EQ(StopOf([] { ByteFile::Create("no/such/dir.bmp"); }).Code, ErrorDiskWrite);
 }
 
+// A file opened to be told fails as the same file opened plainly would, stop for
+// stop and refusal for refusal, only given back to its caller; StopWith turns the
+// failure into that very stop or refusal.
+TEST_F(FilesTest, AToldFileGivesBackWhatAPlainOneWouldStopOrRefuseWith) {
+  WriteFileBytes("SHORT.BMP", {1, 2, 3});
+  mkdir("FOLDER.BMP", 0755);
+  ASSERT_EQ(mkfifo("PIPE.BMP", 0644), 0);
+  struct Outcome {
+    bool Refused;
+    int Code;
+    std::string Message;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto outcome = [](auto&& read) -> Outcome {
+    try {
+      read();
+    } catch (const ProgramStop& stop) {
+      return {false, stop.Code, stop.Message};
+    } catch (const Refusal& refusal) {
+      return {true, 0, refusal.Message};
+    }
+    return {false, -1, "nothing failed"};
+  };
+  const auto readFour = [](ByteFile file) {
+    uint8_t bytes[4];
+    file.Read(bytes, sizeof bytes);
+  };
+  for (const char* name : {"MISSING.BMP", "FOLDER.BMP", "PIPE.BMP", "SHORT.BMP"}) {
+    SCOPED_TRACE(name);
+    const Outcome plain = outcome([&] { readFour(ByteFile::OpenRead(name)); });
+    ASSERT_NE(plain.Code, -1);
+    ReadFailure told{};
+    EXPECT_EQ(outcome([&] {
+                try {
+                  readFour(ByteFile::OpenReadTold(name));
+                } catch (const ReadFailure& failure) {
+                  told = failure;
+                }
+              }).Code,
+              -1)
+        << "a told file stopped or refused";
+    EXPECT_EQ((Outcome{told.Refused, told.Refused ? 0 : told.Code, told.Message}), plain);
+    EXPECT_EQ(outcome([&] { StopWith(told); }), plain);
+  }
+}
+
 static std::vector<uint8_t> Bytes(size_t count, uint8_t seed) {
   std::vector<uint8_t> bytes(count);
   for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * seed);

@@ -260,7 +260,9 @@ void SetUp(const HideArguments& arguments, Inputs& inputs) {
            " is used");
     Settings.RepeatScale = stored;
   }
-  if (arguments.Palette == PaletteKind::Map) ReadColorMapFile(inputs.MapEntries, inputs.MapRead, inputs.ColourMap.c_str());
+  if (arguments.Palette != PaletteKind::Map) return;
+  if (const auto failure = ReadColorMapFile(inputs.MapEntries, inputs.MapRead, inputs.ColourMap.c_str()))
+    StopWith(*failure);
 }
 
 // What a fresh run of veltor holds when H is pressed with these settings: the
