@@ -54,7 +54,7 @@ static void HideCurrent() { HideImage(Settings.InputName, Settings.PatternName, 
 
 static void DisplayPicture(const char* name) {
   ShowPicture(name);
-  PaletteChoiceLoop();
+  PaletteChoiceLoop(PaletteEntryCount(ImageHeader));  // the entries ShowPicture read
   CloseGraphics();
 }
 static void DisplayInput() { DisplayPicture(Settings.InputName); }

@@ -407,6 +407,6 @@ void HideImage(const char* inputName, const char* patternName, const char* outpu
   pattern.File.Close();
 
   DrawMarkers();
-  PaletteChoiceLoop(MapFailure::Noted, "write", "pattern's");  // the picture is done: a bad colour map must not cost it
+  PaletteChoiceLoop(PaletteCount, MapFailure::Noted, "write", "pattern's");  // the picture is done: a bad colour map must not cost it
   FinishOutput(output, outputName);
 }

@@ -29,10 +29,7 @@ static void SetBoth(int index, uint8_t red, uint8_t green, uint8_t blue) {
   SetPaletteEntry(index, red, green, blue);
 }
 
-void ApplyFilePalette() {
-  // The count comes from the picture read last; within the engine that is the depth
-  // map while FilePalette holds the pattern's entries.
-  int count = PaletteEntryCount(ImageHeader);
+void ApplyFilePalette(int count) {
   for (int i = 0; i < count; ++i) SetBoth(i, FilePalette[i].Red, FilePalette[i].Green, FilePalette[i].Blue);
 }
 
@@ -89,7 +86,7 @@ std::string WrittenHint(const char* name, bool picture) {
 }
 
 // One key of the loop; false when the key leaves it.
-static bool ActOnPaletteKey(uint8_t key, MapFailure mapFailure) {
+static bool ActOnPaletteKey(uint8_t key, int fileEntries, MapFailure mapFailure) {
   if (key >= '0' && key <= HighestDegreeKey) {
     RandomizePalette(static_cast<uint16_t>(1 << (key - '0')));
     NameWorkingPalette((std::string("random palette ") + static_cast<char>(key)).c_str());
@@ -102,7 +99,7 @@ static bool ActOnPaletteKey(uint8_t key, MapFailure mapFailure) {
     return true;
   }
   if (key == 'O') {
-    ApplyFilePalette();
+    ApplyFilePalette(fileEntries);
     // Named after its file: after D the file palette is that picture's, in H the pattern's.
     NameWorkingPalette((std::string(FilePaletteSource()) + "'s palette").c_str());
     return true;
@@ -122,13 +119,13 @@ static void OfferPaletteKeys(const char* leaving, const char* original) {
   PcSetKeys(keys + "\nM colour map\nO " + original + "\nEnter " + leaving);
 }
 
-void PaletteChoiceLoop(MapFailure mapFailure, const char* leaving, const char* original) {
+void PaletteChoiceLoop(int fileEntries, MapFailure mapFailure, const char* leaving, const char* original) {
   Beep();  // the picture is complete
   HintPaletteKeys();
   bool staying = true;
   while (staying) {
     OfferPaletteKeys(leaving, original);
-    staying = ActOnPaletteKey(UpCase(ReadKey()), mapFailure);
+    staying = ActOnPaletteKey(UpCase(ReadKey()), fileEntries, mapFailure);
     HintPaletteKeys();
     Beep();  // after every key, the one that leaves too
   }

@@ -4,7 +4,8 @@
 #include <string>
 
 void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue);
-void ApplyFilePalette();
+// The first count entries of FilePalette, as many as the caller read into it.
+void ApplyFilePalette(int count);
 void ApplyColorMap();
 void StepChannel(uint16_t degree, uint8_t& channel);
 void RandomizePalette(uint16_t degree);
@@ -13,8 +14,9 @@ void RandomizePalette(uint16_t degree);
 // whose output then waits complete but for its palette, the failure is noted and
 // the loop goes on with the palette as it was.
 enum class MapFailure { Stops, Noted };
+// fileEntries: how many entries the caller read into FilePalette, which O takes.
 // On the keys' buttons: what the key that leaves does ("write"), and whose palette O takes.
-void PaletteChoiceLoop(MapFailure mapFailure = MapFailure::Stops, const char* leaving = "leave",
+void PaletteChoiceLoop(int fileEntries, MapFailure mapFailure = MapFailure::Stops, const char* leaving = "leave",
                        const char* original = "picture's");
 // What the working palette holds, for the hints: each routine that fills it names
 // what it put there (a palette key, a colour map, a generator's file).

@@ -108,3 +108,26 @@ TEST_F(DisplayPaletteTest, AMissingColourMapEndsTheProgramWithError2) {
   EXPECT_EQ(end.Message.rfind("Runtime error 2", 0), 0u) << end.Message;
   EXPECT_FALSE(Graphics.Open);
 }
+
+// O after D takes as many entries as the shown picture's palette holds: a 4-bit
+// picture's 16, the rest of both palettes as they were.
+TEST_F(DisplayPaletteTest, OTakesAsManyEntriesAsTheShownPictureHolds) {
+  BmpFixture f;
+  f.BitCount = 4, f.PaletteEntries = 16, f.ClrUsed = 16, f.Width = 8, f.Height = 2;
+  f.Pixels.assign(8, 0x12);
+  WriteFileBytes("TORUS.BMP", MakeBmp(f));
+  Snapshot before{}, afterO{};
+  ProgramEnd end = RunScript("di2\nOxq", [&] {
+    if (Headless.KeysHandedOut == 4) before = Take();
+    if (Headless.KeysHandedOut == 5) afterO = Take();
+  });
+  ASSERT_EQ(end.Code, 0) << end.Message;
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_EQ(afterO.Working[k], (Rgb{k / 2, 255 - k, k})) << k;
+    EXPECT_EQ(afterO.Display[k], afterO.Working[k]) << k;
+  }
+  for (int k = 16; k < 256; ++k) {
+    EXPECT_EQ(afterO.Working[k], before.Working[k]) << k;
+    EXPECT_EQ(afterO.Display[k], before.Display[k]) << k;
+  }
+}

@@ -25,28 +25,17 @@ static void FillFilePalette() {
     FilePalette[i] = RgbQuad{uint8_t(i), uint8_t((i * 7) & 255), uint8_t(255 - i), 99};
 }
 
-TEST_F(PaletteTest, ApplyFilePaletteLoadsTheCountOfThePictureReadLast) {
-  struct Case {
-    uint16_t BitCount;
-    int Loaded;
-  };
-  const Case cases[] = {{8, 256}, {4, 16}, {1, 2}, {0, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.BitCount);
+// The count is the caller's, however many entries the header read last would give.
+TEST_F(PaletteTest, ApplyFilePaletteLoadsTheCountItIsHanded) {
+  for (int count : {256, 16, 2, 1, 0}) {
+    SCOPED_TRACE(count);
     Start();
     FillFilePalette();
-    ImageHeader.Info.biBitCount = c.BitCount;
-    ApplyFilePalette();
-    for (int i = 0; i < c.Loaded; ++i) ExpectEntry(i, {255 - i, (i * 7) & 255, i});
-    ExpectMarkersFrom(c.Loaded);
+    ImageHeader.Info.biBitCount = 24;
+    ApplyFilePalette(count);
+    for (int i = 0; i < count; ++i) ExpectEntry(i, {255 - i, (i * 7) & 255, i});
+    ExpectMarkersFrom(count);
   }
-}
-
-TEST_F(PaletteTest, ApplyFilePaletteRefusesMoreColoursThanThePaletteHolds) {
-  FillFilePalette();
-  ImageHeader.Info.biBitCount = 16;
-  EXPECT_THROW(ApplyFilePalette(), Refusal);
-  ExpectMarkersFrom(0);
 }
 
 TEST_F(PaletteTest, StepChannelDrawsOneNumberAndStepsByDegreeMinusIt) {

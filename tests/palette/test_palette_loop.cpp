@@ -45,7 +45,7 @@ TEST_F(PaletteLoopTest, AnyOtherKeyLeavesAfterItsBeepAndChangesNothing) {
   for (const char* key : keys) {
     SCOPED_TRACE(testing::PrintToString(std::string(key)));
     StartLoop(key);
-    PaletteChoiceLoop();  // the script holds nothing more: asking again would stop the run
+    PaletteChoiceLoop(256);  // the script holds nothing more: asking again would stop the run
     EXPECT_EQ(Headless.Tones, (std::vector<int>{BeepHertz, 0, BeepHertz, 0}));
     EXPECT_EQ(Headless.DelayMilliseconds, 400);
     EXPECT_EQ(Headless.KeysHandedOut, 1);
@@ -60,7 +60,7 @@ TEST_F(PaletteLoopTest, DigitsGiveTheirPowerOfTwoAsDegree) {
     Snapshot expected = WalkFrom(70 + d, uint16_t(1 << d));
     StartLoop(std::string(1, char('0' + d)) + "x");
     SetRandomSeed(70 + d);
-    PaletteChoiceLoop();
+    PaletteChoiceLoop(256);
     ExpectBoth(expected);
     EXPECT_EQ(Beeps(), 3);
   }
@@ -70,7 +70,7 @@ TEST_F(PaletteLoopTest, MLoadsTheColourMapAndOTheFilePaletteInEitherCase) {
   WriteFileBytes("LOOP.MAP", {'1', ' ', '2', ' ', '3', '\r', '\n', '4', ' ', '5', ' ', '6', '\r', '\n'});
   for (const char* key : {"M", "m"}) {
     StartLoop(std::string(key) + "x");
-    PaletteChoiceLoop();
+    PaletteChoiceLoop(256);
     ExpectEntry(0, {1, 2, 3});
     ExpectEntry(1, {4, 5, 6});
     ExpectMarkersFrom(2);
@@ -78,7 +78,7 @@ TEST_F(PaletteLoopTest, MLoadsTheColourMapAndOTheFilePaletteInEitherCase) {
   }
   for (const char* key : {"O", "o"}) {
     StartLoop(std::string(key) + "x");
-    PaletteChoiceLoop();
+    PaletteChoiceLoop(256);
     for (int i = 0; i < 256; ++i) ExpectEntry(i, {255 - i, i ^ 0x55, i});
     EXPECT_EQ(Beeps(), 3);
   }
@@ -91,7 +91,7 @@ TEST_F(PaletteLoopTest, BeepsOnEntryAndAfterEveryKey) {
   SetText(Settings.ColorMapName, "LOOP.MAP");
   FillFilePalette();
   SetRandomSeed(31);
-  PaletteChoiceLoop();
+  PaletteChoiceLoop(256);
   EXPECT_EQ(beepsAtWait, (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(Beeps(), 6);
   // M and O draw no random numbers: the last palette is the second walk from the seed.
@@ -104,7 +104,7 @@ TEST_F(PaletteLoopTest, BeepsOnEntryAndAfterEveryKey) {
 
 TEST_F(PaletteLoopTest, AMissingColourMapStopsTheLoop) {
   StartLoop("Mx");
-  ProgramStop stop = StopOf([&] { PaletteChoiceLoop(); });
+  ProgramStop stop = StopOf([&] { PaletteChoiceLoop(256); });
   EXPECT_EQ(stop.Code, ErrorFileNotFound);
   EXPECT_EQ(Beeps(), 1);
 }
@@ -122,7 +122,7 @@ TEST_F(PaletteLoopTest, AStopWhileTheColourMapIsReadEndsTheRunWhereFailuresAreNo
     StartLoop("Mx");
     stopCode = code;
     Device.FramePoint = [] { throw ProgramStop{stopCode, "stopped"}; };
-    ProgramStop stop = StopOf([&] { PaletteChoiceLoop(MapFailure::Noted, "write", "pattern's"); });
+    ProgramStop stop = StopOf([&] { PaletteChoiceLoop(256, MapFailure::Noted, "write", "pattern's"); });
     EXPECT_EQ(stop.Code, code);
     EXPECT_EQ(stop.Message, "stopped");
     EXPECT_TRUE(Headless.Notices.empty());
