@@ -12,7 +12,7 @@
 #include "generate/Generate.h"
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
-#include "pc/Device.h"
+#include "pc/BesideScreen.h"
 #include "pc/TextScreen.h"
 #include "views/Views.h"
 

@@ -9,7 +9,7 @@
 #include "shared/Globals.h"
 #include "graphics/Graphics.h"
 #include "pc/ByteFile.h"
-#include "pc/Device.h"
+#include "pc/BesideScreen.h"
 #include "pc/FileNames.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Random.h"

@@ -5,6 +5,7 @@
 #include "shared/Console.h"
 #include "shared/Globals.h"
 #include "app/Program.h"
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/FileNames.h"
 #include "pc/RunError.h"

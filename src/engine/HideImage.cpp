@@ -27,6 +27,7 @@
 #include "bmp/BmpFile.h"
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/ByteFile.h"
 #include "pc/GraphicsKernel.h"

@@ -13,6 +13,7 @@
 #include "generate/Generate.h"
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/ByteFile.h"
 #include "pc/GraphicsKernel.h"

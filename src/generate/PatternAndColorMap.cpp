@@ -7,7 +7,7 @@
 #include "generate/Generate.h"
 #include "graphics/Graphics.h"
 #include "palette/Palette.h"
-#include "pc/Device.h"
+#include "pc/BesideScreen.h"
 #include "pc/ByteFile.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Random.h"

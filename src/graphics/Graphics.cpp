@@ -7,6 +7,7 @@
 
 #include "shared/Console.h"
 #include "shared/Globals.h"
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/TextScreen.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/Device.h"
+#include "pc/BesideScreen.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Random.h"
 #include "pc/RunError.h"

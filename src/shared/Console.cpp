@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/Device.h"
+#include "pc/BesideScreen.h"
 #include "support/ProgramSupport.h"
 
 class PaletteHints : public WorkFolderTest {

@@ -6,6 +6,7 @@
 
 #include "PaletteFixture.h"
 #include "palette/Palette.h"
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/Random.h"
 #include "pc/RunError.h"

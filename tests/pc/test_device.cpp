@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/FramePacing.h"
 #include "pc/Keyboard.h"

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "frontends/terminal/TerminalDevice.h"
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Keyboard.h"

@@ -16,6 +16,7 @@
 #include "frontends/screen/Screen.h"
 #include "frontends/speaker/Speaker.h"
 #include "frontends/window/WindowParts.h"
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Keyboard.h"

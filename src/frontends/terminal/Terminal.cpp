@@ -19,6 +19,7 @@
 
 #include "app/Program.h"
 #include "frontends/terminal/TerminalDevice.h"
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/PartialFiles.h"
 #include "pc/FramePacing.h"

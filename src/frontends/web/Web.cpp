@@ -19,6 +19,7 @@
 #include "depthmap/DepthMap.h"
 #include "frontends/screen/Screen.h"
 #include "pc/CodePage.h"
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/FramePacing.h"
 #include "pc/GraphicsKernel.h"

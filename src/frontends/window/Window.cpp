@@ -24,6 +24,7 @@
 #include "frontends/speaker/Speaker.h"
 #include "frontends/window/WindowParts.h"
 #include "pc/CodePage.h"
+#include "pc/BesideScreen.h"
 #include "pc/Device.h"
 #include "pc/FramePacing.h"
 #include "pc/KeyIntake.h"
