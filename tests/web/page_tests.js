@@ -39,10 +39,19 @@ function scriptedColors(folder, keys) {
 
 // --- the page ---
 
+// What the browser refused by the page's Content-Security-Policy, in any tab: each
+// test ends failing while this holds anything.
+const violations = [];
+function watch(page) {
+  page.on('pageerror', (error) => console.log('page error: ' + error.message));
+  page.on('console', (message) => {
+    if (/Content Security Policy/.test(message.text())) violations.push(message.text());
+    console.log('page: ' + message.text());
+  });
+}
 async function openPage(browser, server) {
   const page = await browser.newPage();
-  page.on('pageerror', (error) => console.log('page error: ' + error.message));
-  page.on('console', (message) => console.log('page: ' + message.text()));
+  watch(page);
   await page.goto('http://127.0.0.1:' + server.address().port + '/', { waitUntil: 'load' });
   return page;
 }
@@ -527,7 +536,21 @@ const tests = {
     assert.equal(await second.evaluate(() => document.body.dataset.ready), undefined, 'the second tab ran the program');
     await dropFiles(second, [['lost.map', mine]]);
     await untilNotice(second, /^Not added: veltor runs in another tab/);
+    // The first tab's store write held: the folder waits for it before it goes.
+    await first.evaluate(() => {
+      const putFile = VeltorFolder.putFile;
+      window.heldPuts = [];
+      window.releasePuts = () => {
+        VeltorFolder.putFile = putFile;
+        for (const go of window.heldPuts) go();
+      };
+      VeltorFolder.putFile = (...args) => new Promise((done) => window.heldPuts.push(() => done(putFile.apply(VeltorFolder, args))));
+    });
     await second.click('#take');
+    await first.waitForFunction(() => window.heldPuts.length > 0, { timeout: WaitMs });
+    const locks = await second.evaluate(() => navigator.locks.query());
+    assert.ok(locks.pending.some((lock) => lock.name === 'veltor-folder'), 'the folder was handed over before its writes ended');
+    await first.evaluate(() => window.releasePuts());
     await untilElsewhere(first, /^veltor now runs in another tab/);
     await untilText(second, MenuLine);
     assert.ok((await untilFolderFile(second, 'MINE.MAP')).equals(mine));
@@ -600,6 +623,7 @@ const tests = {
       const mark = (await folderList(page))['LATE.MAP'];
       return { ok: mark === '', seen: mark };
     });
+    await untilNotice(page, 'late.map added as LATE.MAP\nLATE.MAP is kept in this browser now.');
     // The store taking files again, the next write tries the refused one once more.
     const after = Buffer.from('3 3 3\n');
     await dropFiles(page, [['after.map', after]]);
@@ -658,6 +682,10 @@ const tests = {
     assert.equal(lines[1], 'good.map added as GOOD.MAP');
     assert.match(lines[2], /^bad two\.jpg is a JPEG picture whose header veltor-depthmap cannot take/);
     assert.ok((await untilFolderFile(page, 'GOOD.MAP')).equals(good));
+    // Other files under 8.3 names of their own.
+    const names = [['notes.text', 'NOTES.TEX'], ['archive.tar.gz', 'ARCHIVET.GZ'], ['README', 'README'], ['.profile', 'PROFILE']];
+    await dropFiles(page, names.map(([name]) => [name, good]));
+    await untilNotice(page, names.map(([name, given]) => name + ' added as ' + given).join('\n'));
     await dropFiles(page, [['fine.map', good]]);
     await untilNotice(page, 'fine.map added as FINE.MAP');
     // Settings changed, a refusal and a failure on the notice line, then Q and a restart.
@@ -768,6 +796,22 @@ const tests = {
     await keys(page, 'q');
     await page.waitForSelector('#end:not([hidden])', { timeout: WaitMs });
     assert.match(await page.$eval('#end-message', (e) => e.textContent), /refused \(exit code 1\)/);
+    // The next run refused nothing.
+    await page.click('#restart');
+    await untilScreen(page, scriptedScreen(folder, ''));
+    await keys(page, 'q');
+    await page.waitForSelector('#end:not([hidden])', { timeout: WaitMs });
+    assert.equal(await page.$eval('#end-message', (e) => e.textContent), 'veltor has ended.');
+    // A run-time error at the mode question: nothing of the question stays under its end.
+    await page.click('#restart');
+    await untilText(page, MenuLine);
+    await keys(page, 'h');
+    await untilText(page, 'Which Video Mode');
+    await page.keyboard.type('abc');
+    await keys(page, 'Enter');
+    await page.waitForSelector('#end:not([hidden])', { timeout: WaitMs });
+    assert.match(await page.$eval('#end-message', (e) => e.textContent), /^Runtime error 106/);
+    assert.equal(await page.$eval('#hint', (e) => e.textContent), '');
   },
 
   // Keys typed while H draws wait their turn, in order: the palette, the key
@@ -916,7 +960,7 @@ const BeepKeys = ['0', '1', '2', '3', '4', '5', '6', '7', '8', 'M', 'O', 'Enter'
 async function openPhone(browser, server, viewport) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
-  page.on('pageerror', (error) => console.log('page error: ' + error.message));
+  watch(page);
   await page.goto('http://127.0.0.1:' + server.address().port + '/', { waitUntil: 'load' });
   return page;
 }
@@ -1027,6 +1071,336 @@ Object.assign(tests, {
   },
 });
 
+// --- every hand: the keyboard alone, a screen reader, a phone either way ---
+
+// The element that has the focus, by what the user knows it as.
+function focusedName(page) {
+  return page.evaluate(() => {
+    const e = document.activeElement;
+    if (e.dataset.key) return 'key ' + e.dataset.key;
+    if (e.tagName === 'A') return e.download;
+    if (e.tagName === 'SUMMARY') return 'help';
+    return e.id || e.tagName;
+  });
+}
+async function shiftTab(page) {
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+}
+
+// The accessibility tree as Chromium gives it to a screen reader: each node with its
+// role, name, live setting and the text of everything under it.
+async function accessibilityTree(page) {
+  const cdp = await page.createCDPSession();
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  await cdp.detach();
+  const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+  const textOf = (node) => (node.role?.value === 'StaticText' ? [node.name.value] : [])
+    .concat(...(node.childIds || []).map((id) => (byId.has(id) ? textOf(byId.get(id)) : [])));
+  return nodes.filter((node) => !node.ignored).map((node) => ({
+    role: node.role?.value, name: node.name?.value || '', text: textOf(node),
+    live: node.properties?.find((property) => property.name === 'live')?.value.value,
+  }));
+}
+// The lines of the screen reader's log, and the scripted screen's lines that hold text.
+const logLines = (page) => page.$$eval('#screen-log p', (lines) => lines.map((line) => line.textContent));
+// Blanks run together: the accessibility tree reads text as a browser lays it out.
+const textLines = (screen) => screen.map((line) => line.trim().replace(/ +/g, ' ')).filter(Boolean);
+
+// A box in CSS pixels.
+const boxOf = (page, selector) => page.$eval(selector, (e) => {
+  const box = e.getBoundingClientRect();
+  return [box.left, box.top, box.right, box.bottom];
+});
+const inView = (box, viewport) => box[0] >= 0 && box[1] >= 0 && box[2] <= viewport.width + 0.5 && box[3] <= viewport.height + 0.5;
+// What of the page stands out of the viewport: a scroll width other than its width,
+// and any element of the screen and its controls beyond its sides (and, held
+// sideways, its height, where they stand side by side).
+function outOfView(page) {
+  return page.evaluate(() => {
+    const out = [];
+    if (document.documentElement.scrollWidth !== innerWidth) out.push('scroll width ' + document.documentElement.scrollWidth);
+    const sideways = innerWidth > innerHeight;
+    for (const e of document.querySelectorAll('main *')) {
+      const box = e.getBoundingClientRect();
+      if ((!box.width && !box.height) || e.closest('.reader')) continue;
+      if (box.left < -0.5 || box.right > innerWidth + 0.5 || (sideways && (box.top < -0.5 || box.bottom > innerHeight + 0.5)))
+        out.push((e.id || e.tagName + ' ' + e.textContent.slice(0, 20)) + ' at ' + [box.left, box.top, box.right, box.bottom].map(Math.round));
+    }
+    return out;
+  });
+}
+// The shown screen's size in device pixels.
+const shownSize = (page) => page.evaluate(() => {
+  const canvas = VeltorPage.shownScreen();
+  return [Math.round(parseFloat(canvas.style.width) * devicePixelRatio), Math.round(parseFloat(canvas.style.height) * devicePixelRatio)];
+});
+
+Object.assign(tests, {
+  // The keyboard alone: Tab and Shift+Tab walk every control and never reach the
+  // program; each control works by its keys; the screen shows that it has the
+  // focus, and its keys are the program's whenever it has it.
+  async keyboard(browser, server) {
+    const folder = startUpFolder('native');
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    await untilPngLinks(page);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' });
+    assert.equal(await focusedName(page), 'screen-area');
+    const walk = ['read-screen', ...MenuKeys.map((label) => 'key ' + label[0]), 'KOR1.MAP', 'PT1.BMP', 'PT1.png', 'TORUS.BMP',
+      'TORUS.png', 'VELTOR.DOC', 'add', 'colour', 'startup', 'help'];
+    const forward = [];
+    for (const _ of walk) {
+      await page.keyboard.press('Tab');
+      forward.push(await focusedName(page));
+    }
+    assert.deepEqual(forward, walk);
+    await page.keyboard.press('Enter');
+    assert.equal(await page.$eval('#help', (e) => e.open), true, 'Enter did not open the help');
+    // Back, ticking the colour box with Space and making a PNG with Enter on the way.
+    const back = [];
+    for (const _ of walk) {
+      await shiftTab(page);
+      const name = await focusedName(page);
+      back.push(name);
+      if (name === 'colour') await page.keyboard.press('Space');
+      if (name === 'TORUS.png') await page.keyboard.press('Enter');
+    }
+    assert.deepEqual(back, [...walk.slice(0, -1).reverse(), 'screen-area']);
+    assert.equal(await page.$eval('#colour', (e) => e.checked), true, 'Space did not tick the colour box');
+    await until('the PNG made by Enter on its link', async () => {
+      const [href] = await pngHrefs(page, 'TORUS.png');
+      return { ok: href !== '#', seen: href };
+    });
+    // A key button by Enter: the question it leads to has the focus on the screen.
+    for (const _ of ['read-screen', 'key H', 'key C', 'key D']) await page.keyboard.press('Tab');
+    assert.equal(await focusedName(page), 'key D');
+    await page.keyboard.press('Enter');
+    await untilText(page, 'Select a file');
+    assert.equal(await focusedName(page), 'screen-area', 'the focus went with the key');
+    await keys(page, 'o');
+    await untilText(page, 'Has Not Been Created Yet');
+    await keys(page, 'x');
+    await untilText(page, MenuLine);
+    const frame = () => page.evaluate(() => getComputedStyle(document.getElementById('screen-area')).borderTopColor);
+    const focusedFrame = await frame();
+    await page.keyboard.press('Tab');
+    assert.notEqual(focusedFrame, await frame(), 'the screen looks the same with the focus and without');
+    // A key button by Enter: Z, its question, its field focused.
+    for (let tabs = 0; (await focusedName(page)) !== 'key Z'; ++tabs) {
+      assert.ok(tabs < walk.length, 'Z never reached');
+      await page.keyboard.press('Tab');
+    }
+    await page.keyboard.press('Enter');
+    await untilText(page, 'Set Z-Scale');
+    await page.waitForFunction(() => document.activeElement === document.getElementById('line'), { timeout: WaitMs });
+    // 1.7 typed on the screen, then Backspace and 5 in the empty field: 1.5.
+    await shiftTab(page);
+    await shiftTab(page);
+    assert.equal(await focusedName(page), 'screen-area');
+    await keys(page, '1', '.', '7');
+    await untilText(page, 'Set Z-Scale (0..2): 1.7');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(await focusedName(page), 'line');
+    await keys(page, 'Backspace', '5', 'Enter');
+    await untilScreen(page, scriptedScreen(folder, 'z1.7\b5\r'));
+    // H 2 Enter; at the beep Tab leaves the screen and writes nothing; back, O Enter.
+    assert.equal(await focusedName(page), 'screen-area');
+    await keys(page, 'h');
+    await untilText(page, 'Which Video Mode');
+    await keys(page, '2', 'Enter');
+    await untilKeys(page, BeepKeys);
+    await page.keyboard.press('Tab');
+    assert.notEqual(await focusedName(page), 'screen-area');
+    await shiftTab(page);
+    assert.equal(await focusedName(page), 'screen-area');
+    await keys(page, 'o', 'Enter');
+    await untilText(page, MenuLine);
+    scriptedScreen(folder, 'z1.7\b5\rh2\rO\r');
+    assert.ok((await untilFolderFile(page, 'HIDDEN.BMP')).equals(fs.readFileSync(path.join(folder, 'HIDDEN.BMP'))),
+      'HIDDEN.BMP is not the scripted one');
+  },
+
+  // Through the accessibility tree: the screen named, its lines as text in a log and
+  // the whole of it on demand, the text field named by the question's own words, the
+  // hint and the notice live and a refusal on them.
+  async reader(browser, server) {
+    const folder = startUpFolder('native');
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    let tree = await accessibilityTree(page);
+    assert.ok(tree.some((node) => node.role === 'application' && node.name === "veltor's screen"), 'the screen has no name');
+    const log = tree.find((node) => node.role === 'log');
+    const menu = textLines(scriptedScreen(folder, ''));
+    assert.deepEqual(textLines(log.text).slice(-menu.length), menu, 'the menu cannot be read as text');
+    for (const id of ['hint', 'notice'])
+      assert.equal(await page.$eval('#' + id, (e) => e.getAttribute('aria-live')), 'polite', id + ' is not live');
+    await keys(page, 'c', 'i');
+    await untilText(page, 'Input BMP Filename');
+    tree = await accessibilityTree(page);
+    const field = tree.find((node) => node.role === 'textbox');
+    assert.match(field.name, /^Input BMP Filename \(Default is VELTOR\.BMP\):$/);
+    await page.keyboard.type('TORUS.BMP');
+    await keys(page, 'Enter');
+    await untilText(page, MenuLine);
+    await keys(page, 'z');
+    await untilText(page, 'Set Z-Scale');
+    await page.keyboard.type('1e39');
+    await keys(page, 'Enter');
+    const refusal = 'Not done: that Z-Scale is too large to hold; the setting is unchanged.';
+    await untilText(page, refusal);
+    tree = await accessibilityTree(page);
+    assert.ok(tree.some((node) => node.live === 'polite' && node.text.includes(refusal)), 'the refusal is in no live region');
+    assert.ok((await logLines(page)).includes(refusal));
+    // The whole screen on demand, as the scripted binary leaves it.
+    await page.focus('#read-screen');  // shown while it has the focus
+    await keys(page, 'Enter');
+    const screen = textLines(scriptedScreen(folder, 'ciTORUS.BMP\rz1e39\r'));
+    assert.deepEqual(textLines(await logLines(page)).slice(-screen.length), screen);
+  },
+
+  // A phone either way: at load, after each turn and after a write nothing stands out
+  // of the viewport; the written line and its download in view; the text screen at the
+  // largest whole factor; the question's words readable over the field; the hint
+  // naming the keys of every question; the mode that fits named where the mode is
+  // asked, and 2, Backspace, 3 tapped there mode 3.
+  async phone(browser, server) {
+    const page = await openPhone(browser, server, Upright);
+    await untilText(page, MenuLine);
+    const hold = async (viewport, when) => {
+      await page.setViewport(viewport);
+      const wanted = viewport === Upright ? 640 : 1280;
+      await until('the text screen at ' + wanted + ' device pixels ' + when, async () => {
+        const [width] = await shownSize(page);
+        return { ok: width === wanted, seen: width };
+      });
+      assert.deepEqual(await outOfView(page), [], when);
+    };
+    assert.deepEqual(await outOfView(page), [], 'at load');
+    assert.deepEqual(await shownSize(page), [640, 400]);
+    await hold(Sideways, 'turned sideways');
+    await hold(Upright, 'turned upright');
+    // Each question's keys in the hint, held upright.
+    const hint = () => page.$eval('#hint', (e) => e.textContent);
+    const namesKeys = async (question) => {
+      const labels = (await offeredKeys(page)).map((k) => k.label);
+      const text = await hint();
+      assert.ok(text !== '', question + ': an empty hint');
+      // A typed line's own keys are the field's.
+      const own = (await page.$eval('#line-form', (e) => e.hidden)) ? [] : ['Backspace', 'Enter'];
+      const ranges = [...text.matchAll(/\b(\d)-(\d)\b/g)];  // "0-8 random palette"
+      const named = (key) => text.includes(key) || /\bother key\b/.test(text) ||
+        (/^\d$/.test(key) && ranges.some(([, low, high]) => key >= low && key <= high));
+      for (const label of labels.length > 1 ? labels : [])
+        if (!own.includes(label)) assert.ok(named(label.split(' ')[0]), question + ': ' + label + ' not in ' + text);
+    };
+    await untilKeys(page, MenuKeys.map((label) => label[0]));
+    await namesKeys('the menu');
+    await tap(page, 'C', 'I');
+    await untilText(page, 'Input BMP Filename');
+    await untilKeys(page, ['Enter']);
+    await namesKeys('a name');
+    const question = await page.$eval('#question', (e) => [e.textContent, parseFloat(getComputedStyle(e).fontSize)]);
+    assert.match(question[0], /^Input BMP Filename/);
+    assert.ok(question[1] >= 14, 'the question in ' + question[1] + ' px letters');
+    assert.ok(inView(await boxOf(page, '#question'), Upright), 'the question is out of view');
+    for (const character of 'TORUS.BMP') await page.keyboard.sendCharacter(character);
+    await page.keyboard.press('Enter');
+    await untilKeys(page, MenuKeys.map((label) => label[0]));
+    // The mode question: the largest mode that fits 1170 device pixels across is 4.
+    await tap(page, 'D', 'I');
+    await untilKeys(page, ModeKeys);
+    await namesKeys('the mode');
+    const fits = () => page.$eval('#fits', (e) => e.checkVisibility() && e.textContent);
+    assert.equal(await fits(), 'The largest mode this screen shows pixel for pixel: 4 (1024x768).');
+    assert.notEqual(await focusedName(page), 'line', 'the field took the focus from the mode keys');
+    await tap(page, '2', 'Backspace', '3', 'Enter');
+    await untilCanvasSize(page, 800, 600);
+    await untilKeys(page, BeepKeys);
+    await namesKeys('the beep');
+    assert.deepEqual(await shownSize(page), [800, 600]);
+    await tap(page, 'Enter');
+    // Sideways, 1800 device pixels beside the keys: mode 6 fits.
+    await page.setViewport(Sideways);
+    await tap(page, 'H');
+    await untilKeys(page, ModeKeys);
+    assert.equal(await fits(), 'The largest mode this screen shows pixel for pixel: 6 (1280x1024).');
+    await tap(page, '2', 'Enter');
+    await untilKeys(page, BeepKeys);
+    assert.deepEqual(await shownSize(page), [1280, 960]);
+    assert.deepEqual(await outOfView(page), [], 'at the beep');
+    await tap(page, 'O', 'Enter');
+    await untilText(page, MenuLine);
+    for (const viewport of [Sideways, Upright]) {
+      await hold(viewport, 'after the write');
+      await untilFolderFile(page, 'HIDDEN.BMP');
+      assert.match(await hint(), /^HIDDEN\.BMP 640x480 written/);
+      assert.ok(inView(await boxOf(page, '#hint'), viewport), 'the written line is out of view');
+      assert.ok(inView(await boxOf(page, '#written a[download="HIDDEN.BMP"]'), viewport), 'its download is out of view');
+    }
+  },
+
+  // A picture chosen, then "Make its stereogram": the program's own keys make it in
+  // the largest mode that fits and show it; its BMP is the scripted binary's for the
+  // same keys, and its PNG holds the same pixels.
+  async twotaps(browser, server) {
+    const folder = startUpFolder('native');
+    const page = await openPhone(browser, server, Upright);
+    await untilText(page, MenuLine);
+    const picture = greyPng('my picture.png', 160, 120, (x, y) => Math.max(0, 255 - Math.hypot(x - 80, y - 60) * 4));
+    const made = spawnSync(depthmap, [picture, path.join(folder, 'MYPICTUR.BMP')]);
+    assert.equal(made.status, 0, String(made.stderr));
+    await (await page.$('#add')).uploadFile(picture);
+    await page.waitForSelector('#make:not([hidden])', { timeout: WaitMs });
+    assert.equal(await page.$eval('#make-of', (e) => e.textContent), 'MYPICTUR.BMP');
+    await page.tap('#make-stereogram');
+    await untilNotice(page, /^The stereogram of MYPICTUR\.BMP is HIDDEN\.BMP, made in mode 4 \(1024x768\) with the pattern's palette\.$/);
+    await untilCanvasSize(page, 1024, 768);
+    assert.deepEqual(await shownSize(page), [1024, 768]);
+    await untilKeys(page, BeepKeys);
+    scriptedScreen(folder, 'ciMYPICTUR.BMP\rh4\rO\r');
+    const expected = fs.readFileSync(path.join(folder, 'HIDDEN.BMP'));
+    const href = await page.$eval('#written a[download="HIDDEN.BMP"]', (a) => a.href);
+    const bmp = Buffer.from(await page.evaluate(async (href) => [...new Uint8Array(await (await fetch(href)).arrayBuffer())], href));
+    assert.ok(bmp.equals(expected), 'the stereogram offered is not the scripted one');
+    // Its PNG through the link beside it.
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' });
+    await page.$eval('#written a:not([download])', (a) => a.click());
+    const png = await untilFolderFile(page, 'HIDDEN.png', (bytes) => bytes.subarray(1, 4).toString('latin1') === 'PNG');
+    fs.writeFileSync(path.join(work, 'made.png'), png);
+    fs.writeFileSync(path.join(work, 'made.bmp'), expected);
+    const pixels = (file) => spawnSync('convert', [path.join(work, file), '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 24 }).stdout;
+    assert.ok(pixels('made.png').equals(pixels('made.bmp')), 'the PNG holds other pixels');
+  },
+
+  // Notices that stay true: a refused drop's words go at the menu's next key; a store
+  // write aborted is told at once, with why.
+  async notices(browser, server) {
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    await dropFiles(page, [['bad.png', Buffer.from('not a picture')]]);
+    await untilNotice(page, /^bad\.png is not a picture/);
+    await hideRoad(page);
+    assert.match(await page.$eval('#hint', (e) => e.textContent), /^HIDDEN\.BMP 640x480 written/);
+    assert.equal(await page.$eval('#notice', (e) => e.textContent), '', 'the refused drop is still told');
+    await page.evaluate(() => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        const request = put.apply(this, args);
+        this.transaction.abort();
+        return request;
+      };
+    });
+    await dropFiles(page, [['aborted.map', Buffer.from('4 4 4\n')]]);
+    const told = await untilNotice(page, /ABORTED\.MAP could not be kept/);
+    assert.match(told, /^aborted\.map added as ABORTED\.MAP\nABORTED\.MAP could not be kept in this browser: the browser's store refused it\./);
+  },
+});
+
 async function main() {
   if (testName === '--list') return console.log(Object.keys(tests).join('\n'));
   const test = tests[testName];
@@ -1040,6 +1414,7 @@ async function main() {
   const browser = await openBrowser(path.join(work, 'profile'));
   try {
     await test(browser, server);
+    assert.deepEqual(violations, [], 'the page did what its policy forbids');
     console.log('PASS ' + testName);
   } finally {
     await browser.close();

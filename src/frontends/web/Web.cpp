@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <new>
 #include <string>
@@ -46,8 +47,13 @@ EM_JS(int, WebAreaHeight, (), { return VeltorPage.areaHeight(); });
 EM_JS(void, WebTone, (int hertz), { VeltorPage.tone(hertz); });
 EM_JS(void, WebSilence, (), { VeltorPage.silence(); });
 EM_JS(void, WebSetHint, (const char* text), { VeltorPage.setHint(UTF8ToString(text)); });
-// The keys the question waited on takes (PcKeys), and whether it reads a typed line.
-EM_JS(void, WebSetKeys, (const char* keys, int line), { VeltorPage.setKeys(UTF8ToString(keys), line !== 0); });
+// The keys the question waited on takes (PcKeys), and whether it reads a typed line
+// with the words that ask for it.
+EM_JS(void, WebSetKeys, (const char* keys, int line, const char* question),
+      { VeltorPage.setKeys(UTF8ToString(keys), line !== 0, UTF8ToString(question)); });
+// The text screen as lines of text: those that changed since it was last shown, and all 25.
+EM_JS(void, WebShowText, (const char* changed, const char* whole),
+      { VeltorPage.showText(UTF8ToString(changed), UTF8ToString(whole)); });
 EM_JS(void, WebNotice, (const char* text), { VeltorPage.notice(UTF8ToString(text)); });
 EM_JS(void, WebFolderChanged, (), { VeltorPage.folderChanged(); });
 // The suspending ones.
@@ -92,11 +98,63 @@ static void ShowHint() {
 
 static uint64_t ShownKeys = ~uint64_t{0};
 
+static std::string RowText(int row) {
+  char buffer[TextColumns];
+  return std::string(TsRowText(row, buffer));
+}
+static bool HasWords(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// The words of the question a typed line answers, for the label of the page's text
+// field: its row before the cursor, up to the last ':' or '?' (what follows was
+// typed already); a row of no words ("> ") asks through the last line above that
+// ends in one. Over a picture the question is drawn, and the hint says it.
+static std::string QuestionWords() {
+  if (Graphics.Open) return Cp437TextToUtf8(PcHint());
+  const auto asking = [](const std::string& text) { return text.find_last_of(":?"); };
+  std::string text = RowText(TextScreen.CursorRow).substr(0, TextScreen.CursorColumn - 1);
+  if (const size_t end = asking(text); end != std::string::npos && HasWords(text.substr(0, end)))
+    return Cp437TextToUtf8(text.substr(0, end + 1));
+  for (int row = TextScreen.CursorRow - 1; row >= 1; --row)
+    if (text = RowText(row); !text.empty() && asking(text) == text.size() - 1 && HasWords(text))
+      return Cp437TextToUtf8(text);
+  return "";
+}
+
 // At a wait only: while the program draws, the last question's buttons stay.
 static void ShowKeys() {
   if (PcKeysGeneration() == ShownKeys) return;
   ShownKeys = PcKeysGeneration();
-  WebSetKeys(Cp437TextToUtf8(PcKeys()).c_str(), PcLineAwaited());  // the entries' line ends stay
+  const std::string question = PcLineAwaited() ? QuestionWords() : "";
+  WebSetKeys(Cp437TextToUtf8(PcKeys()).c_str(), PcLineAwaited(), question.c_str());  // the entries' line ends stay
+}
+
+// The text screen's rows as the page last had them, counted from the first row
+// ever written (rows that scroll off the top keep their numbers).
+static std::string TextShown[TextRows];
+static uint64_t TextShownFirst;
+
+// For a screen reader: the lines that changed since the text screen was last shown,
+// rows that scrolled off meanwhile among them, and the whole screen.
+static void ShowText() {
+  const uint64_t first = TextScreen.RowsScrolledOff;
+  std::string changed, whole;
+  for (uint64_t n = std::min(TextShownFirst, first); n < first + TextRows; ++n) {
+    std::string now;
+    if (n >= first) {
+      now = RowText(static_cast<int>(n - first) + 1);
+    } else if (const TextCell* cells = TsScrolledRow(n)) {
+      for (int column = 0; column < TextColumns; ++column) now += static_cast<char>(cells[column].Char);
+      now.erase(now.find_last_not_of(' ') + 1);
+    }
+    const bool seen = n >= TextShownFirst && n < TextShownFirst + TextRows;
+    if (!now.empty() && (!seen || TextShown[n - TextShownFirst] != now)) changed += Cp437TextToUtf8(now) + "\n";
+    if (n >= first) whole += Cp437TextToUtf8(now) + "\n";
+  }
+  for (int row = 1; row <= TextRows; ++row) TextShown[row - 1] = RowText(row);
+  TextShownFirst = first;
+  WebShowText(changed.c_str(), whole.c_str());
 }
 
 // The program's last notice (a refusal too) on the notice line, until the machine clears it.
@@ -138,6 +196,7 @@ static void WebPresent() {
     DrawTextScreen(TextScreen, false, Pixels, width, PixelOrder::Abgr);
     WebShowPixels(Pixels, 0, width, height, 0, height);
     WebPlaceScreen(0, width, place.Width, place.Height);
+    ShowText();
   }
   ShowCursor();
   ShownGraphics = graphics, MustRedraw = false;
@@ -247,8 +306,11 @@ int main() {
     TsReset();
     KbClear();
     MustRedraw = true, CursorShown = true, ShownKeys = ~uint64_t{0};
+    for (std::string& row : TextShown) row.clear();
+    TextShownFirst = 0;
     const ProgramEnd end = RunVeltor();
     RemovePartialFiles();
+    PcSetHint("");  // nothing the program was asking stays under its end
     WebSilence();
     CursorShown = false;
     ShowCursor();

@@ -33,6 +33,8 @@ const VeltorFolder = {
   folderPending: false,  // a refresh of the list is on its way
   items: new Map(),      // the folder's list: name to its state, element and links
   startUpBytes: null,    // the start-up files as fetched (startup/files.json names them): name to bytes
+  ownWrites: new Set(),  // names the page itself has just written (not the program)
+  written: [],           // what the program wrote last: its names
 
   path(name) { return FolderPath + '/' + name; },
   exists(name) { return Module.FS.analyzePath(this.path(name)).exists; },
@@ -65,8 +67,38 @@ const VeltorFolder = {
     for (const [name, state] of states)
       if (this.kept.get(name) !== state && this.unkept.get(name)?.state !== state && !this.queue.includes(name))
         this.queue.push(name);
+    const changed = [...states.keys()].filter((name) => this.items.get(name)?.state !== states.get(name));
+    const written = changed.filter((name) => !this.ownWrites.has(name));
+    this.ownWrites.clear();
     this.showLinks(states);
+    if (written.length) this.written = written;
+    this.showWritten();
     this.writeStore();
+  },
+  // The files the program wrote last, each with its download (and a BMP's PNG) beside
+  // the screen, where the line that says they were written stands.
+  showWritten() {
+    this.written = this.written.filter((name) => this.items.has(name));
+    $('written').replaceChildren(...(this.written.length ? ['Written:'] : []), ...this.written.flatMap((name) => {
+      const item = this.items.get(name), own = item.element.querySelector('a'), link = document.createElement('a');
+      link.href = own.href;
+      link.download = name;
+      link.textContent = name;
+      const links = [' ', link];
+      const png = item.element.querySelector('a.png');
+      if (png) {
+        const anchor = document.createElement('a');
+        anchor.href = '#';
+        anchor.textContent = 'PNG';
+        anchor.addEventListener('click', (event) => {
+          event.preventDefault();
+          png.click();  // the list's own, made once
+        });
+        links.push(' ', anchor);
+      }
+      return links;
+    }));
+    $('written').hidden = !this.written.length;
   },
 
   // The store, one file at a time; a file it did not take is marked and told.
@@ -87,9 +119,9 @@ const VeltorFolder = {
       if (refusal) {
         this.unkept.set(name, { state, reason: refusal });
         if (!before || before.state !== state || before.reason !== refusal)  // a retry refused alike is not told again
-          VeltorPage.setFolderNotice([VeltorPage.folderNotice, name + ' could not be kept in this browser: ' + refusal +
-            '. Its link works while this page is open.'].filter((line) => line).join('\n'));
+          this.tellAlso(name + ' could not be kept in this browser: ' + refusal + '. Its link works while this page is open.');
       } else {
+        this.keptAfterAll(name);
         this.kept.set(name, state);
         this.unkept.delete(name);
         // The store takes files again (room made, a disk emptied): those it refused are tried once more.
@@ -123,6 +155,7 @@ const VeltorFolder = {
           clearTimeout(timer);
           done(refusal);
         } else if (!refusal && this.unkept.get(name)?.state === state) {
+          this.keptAfterAll(name);
           this.unkept.delete(name);
           this.kept.set(name, state);
           this.markItem(name);
@@ -141,7 +174,17 @@ const VeltorFolder = {
       }
     });
   },
-  written() {
+  // A line more on the notice line, under what the folder said last.
+  tellAlso(line) {
+    VeltorPage.setFolderNotice([VeltorPage.folderNotice, line].filter((text) => text).join('\n'));
+  },
+  // A file told as not kept that the store took at last: the notice says so in its place.
+  keptAfterAll(name) {
+    const lines = VeltorPage.folderNotice.split('\n'), told = name + ' could not be kept in this browser: ';
+    if (!this.unkept.has(name) || !lines.some((line) => line.startsWith(told))) return;
+    VeltorPage.setFolderNotice(lines.map((line) => (line.startsWith(told) ? name + ' is kept in this browser now.' : line)).join('\n'));
+  },
+  whenStored() {
     return new Promise((done) => (this.writing || this.queue.length ? this.whenWritten.push(done) : done()));
   },
   // The kept files into the folder; a store that cannot be read is left as it is.
@@ -155,6 +198,7 @@ const VeltorFolder = {
             !entry.contents || !Module.FS.isFile(entry.mode)) continue;
         const bytes = entry.contents instanceof Blob ? new Uint8Array(await entry.contents.arrayBuffer()) : entry.contents;
         Module.FS.writeFile(this.path(name), bytes, { canOwn: true });
+        this.ownWrites.add(name);
         const time = +entry.timestamp;
         Module.FS.utime(this.path(name), time, time);
         this.kept.set(name, this.stateOf(name));
@@ -265,6 +309,7 @@ const VeltorFolder = {
     const partial = FolderPath + '/.' + name + '.part';
     Module.FS.writeFile(partial, bytes, { canOwn: owned });
     Module.FS.rename(partial, this.path(name));
+    this.ownWrites.add(name);
   },
   // The folder changes only while the program waits, never under a file it has open.
   changeFolder(change) {
@@ -320,13 +365,15 @@ const VeltorFolder = {
     // Made into depth maps by the program, so only while it waits.
     this.changeFolder(() => {
       const taken = new Set(this.folderNames().map((name) => name.toUpperCase()));
+      let picture = null;  // the last picture added, whose stereogram is offered
       const lines = read.map(({ file, bytes, error }) => {
         if (error) return file.name + ' was not added: ' + error;
         try {
-          const [wanted, kept] = addedFile(file, bytes, colour);
+          const [wanted, kept, isMap] = addedFile(file, bytes, colour);
           const name = freeName(wanted, taken);
           this.writeFile(name, kept, true);
           taken.add(name);
+          if (isMap) picture = name;
           return file.name + ' added as ' + name;
         } catch (error) {
           const why = error.message || String(error);
@@ -334,6 +381,7 @@ const VeltorFolder = {
         }
       });
       VeltorPage.setFolderNotice(lines.join('\n'));
+      if (picture) VeltorPage.offerStereogram(picture);
     });
   },
 
@@ -372,7 +420,7 @@ const VeltorFolder = {
     this.showElsewhere('Handing the folder to another tab: keeping its files.', null);
     this.runChanges();
     this.refreshFolder();
-    await this.written();
+    await this.whenStored();
     this.elsewhere = true;
     const release = this.releaseLock;
     this.releaseLock = null;
@@ -388,6 +436,7 @@ const VeltorFolder = {
     $('take').hidden = !use;
     $('take').onclick = use;
     $('elsewhere').hidden = false;
+    document.body.classList.add('shown');
   },
 
   // Before the program starts: the folder's lock, the kept files and the start-up
@@ -411,10 +460,7 @@ const VeltorFolder = {
     };
     FS.mkdir(FolderPath);
     Module.addRunDependency('folder');
-    this.loading = this.openFolder().catch((error) => {
-      $('end-message').textContent = 'veltor could not start: ' + error.message;
-      $('end').hidden = false;
-    });
+    this.loading = this.openFolder().catch((error) => VeltorPage.cannotGoOn('veltor could not start: ' + error.message));
   },
   async openFolder() {
     const fetched = async (name) => {
@@ -503,15 +549,17 @@ function isPicture(file, bytes) {
     /^image\//.test(file.type) || PictureSignatures.some((start) => start.every((byte, i) => bytes[i] === byte));
 }
 
-// The name and bytes an added file takes in the folder: an 8-bit BMP veltor reads
-// as it stands, and any file not a picture, go in as they are; any other picture
-// becomes the depth map NAME.BMP by veltor-depthmap's own routine in the program.
+// The name and bytes an added file takes in the folder, and whether they are a depth
+// map: an 8-bit BMP veltor reads as it stands, and any file not a picture, go in as
+// they are; any other picture becomes the depth map NAME.BMP by veltor-depthmap's
+// own routine in the program.
 function addedFile(file, bytes, colour) {
   // Only the headers decide, so only they are copied: a whole tall map copied in
   // would grow the program's memory by its size for good.
-  if (!isPicture(file, bytes) || withBytes(bytes.subarray(0, HeadersSize), (at, size) => Module._WebUsableAsItIs(at, size)))
-    return [dosName(file.name, null), bytes];
-  return [dosName(file.name, 'BMP'), depthMapBmp(bytes, file.name, colour)];
+  if (!isPicture(file, bytes)) return [dosName(file.name, null), bytes, false];
+  if (withBytes(bytes.subarray(0, HeadersSize), (at, size) => Module._WebUsableAsItIs(at, size)))
+    return [dosName(file.name, null), bytes, true];
+  return [dosName(file.name, 'BMP'), depthMapBmp(bytes, file.name, colour), true];
 }
 
 // Calls the program with a copy of the bytes in its memory.

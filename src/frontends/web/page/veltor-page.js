@@ -5,6 +5,7 @@
 
 const NoKey = -0x7fffffff;
 const BeepGain = 0.1;
+const LogLines = 200;  // the screen reader's log keeps this many of the last lines
 
 const $ = (id) => document.getElementById(id);
 // The text screen and the graphics screen each keep a canvas of their own: a canvas
@@ -16,10 +17,23 @@ const screenArea = $('screen-area');
 // Keys without a character: one press that reads as the zero code.
 const NoCharacterKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End',
   'PageUp', 'PageDown', 'Insert', 'Delete']);
-const CodedKeys = { Enter: 13, Backspace: 8, Escape: 27, Tab: 9 };
+// Tab is the page's own: it moves the focus, as on any page, and never reaches the program.
+const CodedKeys = { Enter: 13, Backspace: 8, Escape: 27 };
 const asCode = (code) => -(code + 1);
 // The layout that puts the keys beside the screen (veltor-page.css).
 const SideBySide = window.matchMedia('(orientation: landscape) and (max-height: 540px)');
+
+// The program's keys come from the screen, from the page itself (nothing focused)
+// and from the question's own buttons; every other control keeps its keys.
+function forProgram(target) {
+  if (!(target instanceof Element) || target === document.body || target === document.documentElement) return true;
+  return screenArea.contains(target) || $('keys').contains(target);
+}
+
+// The key entries of a mode question ("2 640x480"): [key, width, height] each.
+function modeEntries(entries) {
+  return entries.map((entry) => /^(\d) (\d+)x(\d+)$/.exec(entry)).filter(Boolean).map((m) => [m[1], +m[2], +m[3]]);
+}
 
 // What a keydown gives the program: a code point, a coded key, or null (not ours).
 function keyFor(event) {
@@ -51,9 +65,24 @@ const VeltorPage = {
   programNotice: '',    // the notice line: the program's, the folder's, the screen's size
   folderNotice: '',
   reducedNotice: '',
+  programHint: '',
   lineSent: '',         // what the text field has given the program of the line so far
+  entries: [],          // the question's keys, as PcKeys gives them
+  line: false,          // the question reads a typed line
+  atMenu: false,        // the question is the main menu's
+  waitingAtMenu: false, // the program waits at the main menu: its next key starts an action
+  drawing: false,       // the program is drawing: no question is asked
+  screenText: '',       // the text screen's lines, for a screen reader
+  steps: null,          // the keys of "Make its stereogram" still to come, one question at a time
+  making: null,         // what they make: the picture's name and the mode
 
-  nextKey() { return this.keys.length ? this.keys.shift() : NoKey; },
+  nextKey() {
+    if (!this.keys.length) return NoKey;
+    // The menu's next key starts something else: what the folder said is done with.
+    if (this.waitingAtMenu) this.setFolderNotice('');
+    this.waitingAtMenu = false;
+    return this.keys.shift();
+  },
 
   // Keys for the program, however they came: typed, tapped or from the text field.
   press(...keys) {
@@ -80,17 +109,29 @@ const VeltorPage = {
   waitForKey(wake) {
     if (!document.body.dataset.ready) {
       document.body.dataset.ready = 'yes';
+      document.body.classList.add('shown');  // laid out whole: the keys, the screen and the folder's list
+      if (document.activeElement === document.body) screenArea.focus();  // hidden, it could not take the focus
       performance.mark('veltor-ready');  // the first screen stands: how long loading took
     }
     this.waker = wake;
     this.idle = true;
+    this.waitingAtMenu = this.atMenu;
+    if (this.drawing) {
+      this.drawing = false;
+      this.showHint();
+    }
     $('keys').classList.add('waiting');
     VeltorFolder.runWhenIdle();
+    this.nextStep();
     if (this.keys.length) this.wake();
   },
 
   // One turn for the page: a message is sooner than setTimeout's clamped delay.
   yieldNow(wake) {
+    if (!this.drawing) {
+      this.drawing = true;  // the question's keys are answered: its hint goes
+      this.showHint();
+    }
     if (!this.channel) {
       this.channel = new MessageChannel();
       this.channel.port1.onmessage = () => this.channelWake();
@@ -156,18 +197,30 @@ const VeltorPage = {
   // again each time). Beside the screen, the keys leave it the whole height.
   measureArea() {
     const ratio = window.devicePixelRatio || 1;
-    const area = $('screen-area');
-    const below = SideBySide.matches ? 0 : $('controls').offsetHeight + 8;
-    this.area = [Math.floor(area.clientWidth * ratio),
-      Math.max(0, Math.floor((window.innerHeight - area.getBoundingClientRect().top - below) * ratio))];
+    const frame = screenArea.offsetWidth - screenArea.clientWidth;  // the focus border, both sides
+    if (SideBySide.matches) {
+      // The keys keep their least width; the screen has the rest and the whole height.
+      const main = document.querySelector('main'), gap = parseFloat(getComputedStyle(main).columnGap) || 0;
+      const keys = parseFloat(getComputedStyle($('controls')).minWidth) || 0;
+      this.area = [Math.max(0, Math.floor((main.clientWidth - keys - gap - frame) * ratio)),
+        Math.max(0, Math.floor((window.innerHeight - frame) * ratio))];
+      return;
+    }
+    const below = $('controls').offsetHeight + 8;
+    this.area = [Math.floor(screenArea.clientWidth * ratio),
+      Math.max(0, Math.floor((window.innerHeight - screenArea.getBoundingClientRect().top - frame - below) * ratio))];
   },
 
   // The keys the question takes as buttons, each sending its data-key; "-text" is a
   // caption. No keys: any key will do, and one button says so. A line question
-  // gets the text field, focused (so that a phone's keyboard opens) unless the
-  // question offers keys of its own.
-  setKeys(text, line) {
+  // gets the text field under the question's words, focused (so that a phone's
+  // keyboard opens) unless the question offers keys of its own.
+  setKeys(text, line, question) {
     const entries = text ? text.split('\n') : [line ? 'Enter' : 'Enter continue'];
+    const hadFocus = $('keys').contains(document.activeElement);
+    this.entries = text ? entries : [];
+    this.line = line;
+    this.atMenu = entries.includes('H Hide') && entries.includes('Q Quit');
     $('keys').replaceChildren(...entries.map((entry) => {
       if (entry.startsWith('-')) {
         const caption = document.createElement('span');
@@ -182,11 +235,23 @@ const VeltorPage = {
       return button;
     }));
     const field = $('line');
+    $('question').textContent = question || 'The answer';
     $('line-form').hidden = !line;
     field.value = '';
     this.lineSent = '';
+    this.showFits();
+    this.showHint();
     if (line && !text) field.focus();
-    else if (document.activeElement === field) screenArea.focus();
+    else if (document.activeElement === field || (hadFocus && !$('keys').contains(document.activeElement))) screenArea.focus();
+  },
+  // At the mode question: the largest mode this screen shows pixel for pixel.
+  showFits() {
+    const fitting = modeEntries(this.entries).filter(([, width, height]) => width <= this.area[0] && height <= this.area[1]);
+    const largest = fitting.sort((a, b) => b[1] * b[2] - a[1] * a[2])[0];
+    $('fits').textContent = largest ? 'The largest mode this screen shows pixel for pixel: ' + largest[0] + ' (' +
+      largest[1] + 'x' + largest[2] + ').' : '';
+    $('fits').hidden = !largest;
+    return largest;
   },
   // A tap on a key: in a line question it goes through the text field, so that the
   // field always holds the line the program has.
@@ -235,7 +300,37 @@ const VeltorPage = {
     this.oscillator = null;
   },
 
-  setHint(text) { $('hint').textContent = text; },
+  setHint(text) {
+    this.programHint = text;
+    this.showHint();
+  },
+  // The program's hint, or where it gives none, the keys the question takes.
+  showHint() {
+    $('hint').textContent = this.programHint || (this.drawing || !$('end').hidden ? '' : this.keysHint());
+  },
+  keysHint() {
+    if (this.entries.length) return 'Keys: ' + this.entries.map((entry) => entry.replace(/^-/, '')).join(', ');
+    return this.line ? 'Type the answer, then Enter.' : 'Any key goes on.';
+  },
+  // For a screen reader: the lines of the text screen that changed, in the log.
+  showText(changed, whole) {
+    this.screenText = whole;
+    if (changed) this.log(changed);
+  },
+  log(text) {
+    const log = $('screen-log');
+    for (const line of text.split('\n').filter((line) => line.trim())) {
+      const item = document.createElement('p');
+      item.textContent = line;
+      log.append(item);
+    }
+    while (log.childElementCount > LogLines) log.firstElementChild.remove();
+  },
+  // The whole screen read out: the text screen's lines, or what the picture is.
+  readScreen() {
+    if (!screens[1].hidden) this.log('A picture fills the screen. ' + $('hint').textContent);
+    else this.log(this.screenText);
+  },
   // The notice line holds the program's notice and the page's word on the screen's size.
   notice(text) {
     this.programNotice = text;
@@ -253,8 +348,12 @@ const VeltorPage = {
   showEnd(message, wake) {
     $('keys').replaceChildren();
     $('line-form').hidden = true;
+    this.entries = [];
+    this.atMenu = this.waitingAtMenu = false;
+    this.stopSteps('veltor has ended.');
     $('end-message').textContent = message;
     $('end').hidden = false;
+    this.showHint();
     $('restart').focus();
     this.waker = wake;
     this.idle = true;
@@ -262,7 +361,8 @@ const VeltorPage = {
   },
   restart() {
     $('end').hidden = true;
-    $('hint').textContent = '';
+    this.programHint = '';
+    this.showHint();
     this.programNotice = '';
     this.setFolderNotice('');
     this.keys = [];
@@ -271,6 +371,70 @@ const VeltorPage = {
   },
 
   folderChanged() { VeltorFolder.folderChanged(); },
+  // The program gone for good (not started, or stopped by the browser), told in its place.
+  cannotGoOn(message) {
+    $('end-message').textContent = message;
+    $('end').hidden = false;
+    $('restart').hidden = true;
+    document.body.classList.add('shown');
+  },
+
+  // A picture added, made a depth map: "Make its stereogram" beside the screen.
+  offerStereogram(name) {
+    $('make-of').textContent = name;
+    $('make').hidden = false;
+    const box = $('make').getBoundingClientRect();
+    if (box.top < 0 || box.bottom > window.innerHeight) $('make').scrollIntoView({ block: 'nearest' });
+  },
+  // The picture the input, then H in the largest mode this screen shows pixel for
+  // pixel with the pattern's palette, written, and shown by D O: the program's own
+  // keys, each sent when the program asks the question it answers.
+  makeStereogram() {
+    const name = $('make-of').textContent;
+    if (this.steps) return;
+    if (!this.idle || !this.waitingAtMenu)
+      return this.setFolderNotice('Make its stereogram: veltor is not at its menu; answer what it asks first.');
+    const typed = (text) => [...text].map((character) => (character === '\r' ? asCode(CodedKeys.Enter) : character.codePointAt(0)));
+    const menu = () => this.atMenu, palette = () => this.entries.includes('M colour map');
+    this.making = { name, mode: null };
+    const modeKeys = () => {
+      // The same mode for the display as for H; none fits: the smallest.
+      const making = this.making;
+      making.mode = making.mode || this.showFits() || modeEntries(this.entries)[0];
+      return typed(making.mode[0] + '\r');
+    };
+    this.steps = [
+      { asks: menu, keys: () => typed('ci') },
+      { asks: () => this.line && /^Input BMP Filename/.test($('question').textContent), keys: () => typed(name + '\r') },
+      { asks: menu, keys: () => typed('h') },
+      { asks: () => modeEntries(this.entries).length > 0, keys: modeKeys },
+      { asks: palette, keys: () => typed('O') },
+      { asks: palette, keys: () => typed('\r') },
+      { asks: menu, keys: () => typed('do') },
+      { asks: () => modeEntries(this.entries).length > 0, keys: modeKeys },
+    ];
+    this.setFolderNotice('Making the stereogram of ' + name + '.');
+    this.nextStep();
+  },
+  // At each wait: the next of those keys, or the end of them.
+  nextStep() {
+    if (!this.steps) return;
+    const step = this.steps.shift();
+    if (!step) {
+      const { name, mode } = this.making;
+      this.steps = null;
+      return this.setFolderNotice('The stereogram of ' + name + ' is ' + VeltorFolder.written.join(', ') + ', made in mode ' +
+        mode[0] + ' (' + mode[1] + 'x' + mode[2] + ') with the pattern\'s palette.');
+    }
+    if (!step.asks()) return this.stopSteps('veltor asked something else (the screen says what).');
+    this.waitingAtMenu = false;  // these keys are the action under way, not the start of another
+    this.press(...step.keys());
+  },
+  stopSteps(why) {
+    if (!this.steps) return;
+    this.steps = null;
+    this.setFolderNotice('The stereogram was not made: ' + why);
+  },
 
   // The folder handed to another tab: the program stays where it is, never woken.
   stop() {
@@ -298,6 +462,7 @@ window.addEventListener('keydown', (event) => {
     }
     return;
   }
+  if (!forProgram(target)) return;
   const key = keyFor(event);
   if (key === null) return;
   event.preventDefault();
@@ -330,13 +495,18 @@ window.addEventListener('resize', roomChanged);
 // Measured when the browser lays the page out anyway, never in the middle of a present.
 new ResizeObserver(roomChanged).observe($('controls'));
 $('restart').addEventListener('click', () => VeltorPage.restart());
+$('read-screen').addEventListener('click', () => VeltorPage.readScreen());
+$('make-stereogram').addEventListener('click', () => {
+  VeltorPage.unlockAudio();
+  VeltorPage.makeStereogram();
+});
 
 // The folder is ready before the program starts in it.
 var Module = {
   preRun: [() => VeltorFolder.mount()],
+  onAbort: (what) => VeltorPage.cannotGoOn('veltor has stopped: ' + what),
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
 };
 
 VeltorPage.measureArea();
-screenArea.focus();
