@@ -3,16 +3,14 @@
 // keys road's beeps, which wait without CPU, are not in it. Each iteration runs
 // A then B, and the ratio is the median of the pairs'.
 //
-// Three maps of 2048 x 8192 with a 128-pixel random pattern: terraced (flat
-// rings, most rows alike), smooth (waves, every row differs, heights 0..60) and
-// one veltor-depthmap made of a photo-like picture (ImageMagick's plasma, grey,
-// 16 bits). For each:
+// The three maps of BenchMaps.h at 2048 x 8192, with a 128-pixel random pattern.
+// For each:
 //   BM_Hide/k/0  veltor-hide MAP.BMP OUT.bmp against printf 'CIMAP.BMP\rH0\rOxQ' | veltor
 //   BM_Hide/k/1  the same to a PNG, against the same keys and ImageMagick's
 //                convert HIDDEN.BMP to a PNG (the road a script takes without it)
 //   BM_Hide/k/2  the same to a GIF, against the keys and convert to a GIF
-// and BM_Picture: veltor-hide on the plasma PNG itself against veltor-depthmap
-// and then the keys (the two processes' CPU added).
+// and BM_Picture: veltor-hide on the photo-like picture itself (a 16-bit PGM)
+// against veltor-depthmap and then the keys (the two processes' CPU added).
 // Counters: hide_cpu_ms, keys_cpu_ms, cpu_ratio (hide / keys). Needs ImageMagick's
 // convert (a test dependency).
 #include <benchmark/benchmark.h>
@@ -26,42 +24,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "BenchMaps.h"
 
 namespace {
 
 constexpr int Width = 2048, Height = 8192;
 constexpr int PatternSide = 128;
 
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// An uncompressed 8-bit BMP with a grey palette; pixel(x, y) gives each index.
-template <typename Pixel>
-void WriteBmp(const char* name, int width, int height, Pixel pixel) {
-  const int padded = (width + 3) / 4 * 4;
-  const uint32_t offBits = 54 + 1024;
-  std::vector<uint8_t> bytes(offBits, 0);
-  bytes[0] = 'B', bytes[1] = 'M';
-  Put32(bytes, 2, offBits + static_cast<uint32_t>(padded) * height);
-  Put32(bytes, 10, offBits);
-  Put32(bytes, 14, 40);
-  Put32(bytes, 18, width);
-  Put32(bytes, 22, height);
-  bytes[26] = 1, bytes[28] = 8;
-  Put32(bytes, 34, static_cast<uint32_t>(padded) * height);
-  for (int i = 0; i < 256; ++i) bytes[54 + 4 * i] = bytes[55 + 4 * i] = bytes[56 + 4 * i] = static_cast<uint8_t>(i);
-  std::FILE* file = std::fopen(name, "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::vector<uint8_t> row(padded, 0);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) row[x] = pixel(x, y);
-    std::fwrite(row.data(), 1, row.size(), file);
-  }
-  std::fclose(file);
-}
+const char* const Maps[] = {"TERRACE.BMP", "SMOOTH.BMP", "PHOTO.BMP"};  // in the order of MapKinds
+const char* const Outputs[] = {"OUT.bmp", "OUT.png", "OUT.gif"};
 
 std::string FolderMade;  // removed at the end
 
@@ -74,22 +49,21 @@ const std::string& Folder() {
     FolderMade = made;
     std::filesystem::current_path(made);
     uint32_t seed = 12345;
-    WriteBmp("PT1.BMP", PatternSide, PatternSide, [&](int, int) {
+    bool ok = WriteBenchBmp("PT1.BMP", PatternSide, PatternSide, [&](int, int) {
       seed = seed * 1103515245 + 12345;
       return static_cast<uint8_t>(seed >> 24);
     });
-    WriteBmp("TERRACE.BMP", Width, Height, [](int x, int y) {
-      const double dx = x - Width / 2.0, dy = y - Height / 2.0;
-      const int level = 60 - static_cast<int>(std::sqrt(dx * dx + dy * dy) / 40);
-      return static_cast<uint8_t>(level > 0 ? level / 8 * 8 : 0);
-    });
-    WriteBmp("SMOOTH.BMP", Width, Height, [](int x, int y) {
-      return static_cast<uint8_t>(std::lround(30 + 30 * std::sin(x / 37.0 + y / 53.0) * std::cos(y / 41.0)));
-    });
-    const std::string plasma = "convert -size " + std::to_string(Width) + "x" + std::to_string(Height) +
-                               " plasma:fractal -seed 7 -blur 0x3 -colorspace Gray -depth 16 PHOTO.PNG 2>/dev/null";
-    const std::string convert = std::string(VELTOR_DEPTHMAP) + " PHOTO.PNG PHOTO.BMP >/dev/null";
-    if (std::system(plasma.c_str()) != 0 || std::system(convert.c_str()) != 0) std::remove("PHOTO.BMP");
+    for (size_t k = 0; k < std::size(Maps); ++k) ok = ok && WriteMap(MapKinds[k], Maps[k], Width, Height);
+    // The photo-like picture itself, for the road from a picture.
+    std::FILE* picture = std::fopen("PHOTO.PGM", "wb");
+    ok = ok && picture && std::fprintf(picture, "P5\n%d %d\n65535\n", Width, Height) > 0;
+    for (int y = 0; y < Height && ok; ++y)
+      for (int x = 0; x < Width; ++x) {
+        const uint16_t grey = PhotoGrey(x, y, Width);
+        std::fputc(grey >> 8, picture), std::fputc(grey & 0xFF, picture);
+      }
+    if (picture) ok = std::fclose(picture) == 0 && ok;
+    if (!ok) std::fprintf(stderr, "bench_hide: the inputs could not be made\n");
     return made;
   }();
   return folder;
@@ -159,9 +133,6 @@ void Compare(benchmark::State& state, const std::vector<Command>& hide, const st
   state.SetLabel(label);
 }
 
-const char* const Maps[] = {"TERRACE.BMP", "SMOOTH.BMP", "PHOTO.BMP"};
-const char* const Outputs[] = {"OUT.bmp", "OUT.png", "OUT.gif"};
-
 Command Keys(const std::string& map) { return {{VELTOR_BINARY}, "CI" + map + "\rH0\rOxQ"}; }
 
 // A PNG or a GIF by the keys road is its HIDDEN.BMP made into one by ImageMagick.
@@ -176,8 +147,8 @@ BENCHMARK(BM_Hide)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Iterations(5)->UseManua
 
 void BM_Picture(benchmark::State& state) {
   Folder();
-  Compare(state, {{{VELTOR_HIDE, "PHOTO.PNG", "OUT.bmp"}, ""}},
-          {{{VELTOR_DEPTHMAP, "PHOTO.PNG", "PHOTO.BMP"}, ""}, Keys("PHOTO.BMP")}, "PHOTO.PNG to OUT.bmp");
+  Compare(state, {{{VELTOR_HIDE, "PHOTO.PGM", "OUT.bmp"}, ""}},
+          {{{VELTOR_DEPTHMAP, "PHOTO.PGM", "PICTURE.BMP"}, ""}, Keys("PICTURE.BMP")}, "PHOTO.PGM to OUT.bmp");
 }
 BENCHMARK(BM_Picture)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
