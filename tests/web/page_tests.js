@@ -1401,6 +1401,37 @@ Object.assign(tests, {
   },
 });
 
+Object.assign(tests, {
+  // The page's policy in force: a script the site did not bring as a file is refused
+  // and told. (Under it every test runs and fails on any refusal.)
+  async policy(browser, server) {
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    await page.evaluate(() => {
+      const script = document.createElement('script');
+      script.textContent = 'window.inlineRan = true;';
+      document.body.append(script);
+    });
+    await until('the inline script refused', async () => ({ ok: violations.length > 0, seen: 'no refusal' }));
+    assert.match(violations[0], /inline script/);
+    assert.equal(await page.evaluate(() => window.inlineRan), undefined, 'an inline script ran');
+    violations.length = 0;
+  },
+
+  // Lighthouse's mobile measure of the page's load, in the browser at hand.
+  async lighthouse(browser, server) {
+    const { default: lighthouse } = await import('lighthouse');
+    const port = Number(new URL(browser.wsEndpoint()).port);
+    const url = 'http://127.0.0.1:' + server.address().port + '/';
+    const { lhr } = await lighthouse(url, { port, logLevel: 'error', onlyCategories: ['performance'] });
+    assert.equal(lhr.runtimeError, undefined, JSON.stringify(lhr.runtimeError));
+    const shift = lhr.audits['cumulative-layout-shift'];
+    console.log('layout shift ' + shift.numericValue);
+    assert.ok(shift.numericValue < 0.1, 'layout shift ' + shift.numericValue + ': ' +
+      JSON.stringify(lhr.audits['layout-shifts']?.details?.items?.map((item) => item.node?.selector)));
+  },
+});
+
 async function main() {
   if (testName === '--list') return console.log(Object.keys(tests).join('\n'));
   const test = tests[testName];

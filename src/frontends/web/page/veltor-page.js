@@ -510,3 +510,5 @@ var Module = {
 };
 
 VeltorPage.measureArea();
+// The site's files kept in the browser: the next start needs no network.
+if ('serviceWorker' in navigator) navigator.serviceWorker.register('veltor-worker.js').catch(() => {});
