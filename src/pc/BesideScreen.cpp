@@ -2,13 +2,12 @@
 
 #include "pc/Device.h"
 
-constexpr size_t HintCapacity = 160;
-static char HintText[HintCapacity];
+static char HintText[PcHintCapacity];
 static size_t HintLength;
 static uint64_t HintChanges;
 
 void PcSetHint(std::string_view text) {
-  if (text.size() > HintCapacity) text = text.substr(0, HintCapacity);
+  if (text.size() > PcHintCapacity) text = text.substr(0, PcHintCapacity);
   if (text == PcHint()) return;
   text.copy(HintText, text.size());
   HintLength = text.size();

@@ -4,6 +4,7 @@
 // at its waits and frame points, and redraws one only when its generation, bumped
 // by every change, is not the one it showed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 // A short text saying what the program waits for or has just done (the keys of a
 // choice, a file written). It is no part of the PC's screen: a front end may show
 // it beside the screen where it has room, or not at all.
+constexpr size_t PcHintCapacity = 160;  // a longer hint is cut
 void PcSetHint(std::string_view text);
 std::string_view PcHint();
 uint64_t PcHintGeneration();  // bumped by every change of the hint

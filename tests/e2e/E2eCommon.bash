@@ -83,12 +83,13 @@ wait_for_menu() { wait_for "See the file VELTOR.DOC for more information"; }
 # Cells of the screen that hold a block symbol, as chafa draws a picture.
 symbol_cells() { screen | grep -o '[▀▁▂▃▄▅▆▇█▉▊▋▌▍▎▏▐▔▕▖▗▘▙▚▛▜▝▞▟]' | wc -l; }
 
-# Polls until most cells of the window show the picture, or fails.
+# Polls until most cells of the picture's part of the window show it (at 80 x 24,
+# 21 rows of 56 under the rows kept for the keys and a notice), or fails.
 wait_for_picture() {
   local deadline=$((SECONDS + WAIT_SECONDS)) symbols
   while :; do
     symbols=$(symbol_cells)
-    [ "$symbols" -gt 1500 ] && return 0
+    [ "$symbols" -gt 1000 ] && return 0
     [ $SECONDS -lt $deadline ] || fail "only $symbols symbol cells"
     sleep 0.1
   done

@@ -22,11 +22,7 @@ for size in "100 30" "80 25"; do
   wait_for_picture
   wait_for_title "veltor - $palette  0-8 random palette"
   wait_for "no pixel graphics here"
-  if [ "$size" = "100 30" ]; then
-    wait_for "VELTOR.BMP's"  # word-wrapped beside the picture
-  else
-    screen | grep -qF "VELTOR.BMP's" && fail "a status line at 80 x 25"
-  fi
+  wait_for "VELTOR.BMP's"  # under the picture, in every terminal
   keys C-c
   expect_exit 130
   screen | grep -qE "palette|0-8" && fail "a hint stayed after Ctrl-C"

@@ -1,6 +1,7 @@
 # The dim status line outside the PC's screen: at 100 x 30 the modes' sizes at the
-# video-mode question, the palette keys beside the picture, and after H the file
-# written with its palette; at exactly 80 x 25 nothing of it anywhere.
+# video-mode question, the palette keys under the picture, and after H the file
+# written with its palette; at exactly 80 x 25 nothing of it beside the text
+# screen, but the palette keys under the picture all the same.
 source "$(dirname "$0")/E2eCommon.bash" "$@"
 make_samples
 modes="0 320x200  1 640x400  2 640x480  3 800x600  4 1024x768  5 640x350  6 1280x1024"
@@ -17,7 +18,7 @@ row_colors 26 | grep -qF "${E}[2m" || fail "the status line is not dim: $(row_co
 type_text 2
 keys Enter
 wait_for_picture
-# Beside the picture's 80 columns, word-wrapped in the 19 columns left over.
+# Under the picture, word-wrapped over the two rows kept for them.
 for words in "0-8 random palette" "M colour map" "file palette" "keep it"; do
   wait_for "$words"
 done
@@ -34,7 +35,7 @@ keys q
 expect_exit 0
 end_session
 
-# Exactly the PC's screen: the same steps show no hint at all.
+# Exactly the PC's screen: no hint beside the text screen, the keys under the picture.
 start_veltor 80 25
 wait_for_menu
 keys h
@@ -43,11 +44,20 @@ screen | grep -qF "1024x768  5" && fail "a status line at 80 x 25"
 type_text 2
 keys Enter
 wait_for_picture
-screen | grep -qE "random|colour map" && fail "a status line beside the picture at 80 x 25"
+wait_for "keep it"  # at the beep
+expect_row 23 "palette: all black  0-8 random palette  M colour map  O file palette  other key:"
+expect_row 24 "keep it"
 keys x
 wait_for_menu
 screen | grep -qF "written" && fail "a status line at 80 x 25 after H"
 expect_row 25 ""
+# The shape question's keys under its picture, then that any key goes on.
+generate_in_mode_2 i
+wait_for "T torus  S sphere  P pyramid  W waves  C columns  M message  other key:"
+keys t
+wait_for "press any key"
+keys x
+wait_for_menu
 keys q
 expect_exit 0
 echo PASS

@@ -85,18 +85,18 @@ TEST_F(TerminalHooks, ASmallTerminalGetsTheNoteOnceAndTheScreenWhenLargeEnough) 
   TsWrite("menu");
   TerminalPresent();
   std::string note = Written();
-  EXPECT_TRUE(Has(note, "80 x 25")) << note;
+  EXPECT_TRUE(Has(note, "80 x 24")) << note;
   EXPECT_FALSE(Has(note, "menu"));
   TsWrite(" more");
   TerminalPresent();
   EXPECT_EQ(Written(), "");
   OpenGraphicsMode0();
   TerminalPresent();
-  EXPECT_FALSE(Has(Written(), "80 x 25")) << "the picture fits any terminal";
+  EXPECT_FALSE(Has(Written(), "80 x 24")) << "the picture fits any terminal";
   GkCloseGraph();
   TerminalGraphicsChanged(false);
   TerminalPresent();
-  EXPECT_TRUE(Has(Written(), "80 x 25")) << "the note again after the picture";
+  EXPECT_TRUE(Has(Written(), "80 x 24")) << "the note again after the picture";
   TerminalUseOutput(fileno(File), {80, 25, 0, 0}, PictureSymbols);
   TerminalPresent();
   std::string screen = Written();
@@ -220,9 +220,12 @@ TEST_F(TerminalHooks, TheTitleSaysWhatTheHintSays) {
   TerminalPresent();
   std::string first = Written();
   EXPECT_TRUE(Has(first, push + "\x1b]2;veltor\x1b\\")) << "pushed, then the name alone: " << first;
-  const char* hints[] = {"HIDDEN.BMP 640x480 written, palette: random palette 3", "a\x1b[2Jb", ""};
-  const char* titles[] = {"veltor - HIDDEN.BMP 640x480 written, palette: random palette 3", "veltor - a [2Jb", "veltor"};
-  for (int i = 0; i < 3; ++i) {
+  // Names are in code page 437: the title takes them in UTF-8 (a lone 0x82 is no UTF-8).
+  const char* hints[] = {"HIDDEN.BMP 640x480 written, palette: random palette 3", "a\x1b[2Jb", "\x82T\x82.BMP written",
+                         ""};
+  const char* titles[] = {"veltor - HIDDEN.BMP 640x480 written, palette: random palette 3", "veltor - a [2Jb",
+                          "veltor - \xc3\xa9T\xc3\xa9.BMP written", "veltor"};
+  for (int i = 0; i < 4; ++i) {
     PcSetHint(hints[i]);
     TerminalPresent();
     std::string bytes = Written();

@@ -27,8 +27,10 @@ TEST(PictureChoice, PixelsOnlyWhereTheTerminalHasThemAndThePictureFits) {
       {"no pixel size told", PictureKitty, {100, 30, 0, 0}, 320, 200, PictureSymbols},
       {"too wide", PictureSixels, {100, 30, 1000, 600}, 1024, 480, PictureSymbols},
       {"exactly as wide", PictureSixels, {100, 30, 1000, 600}, 1000, 200, PictureSixels},
-      {"fits only with the last row", PictureKitty, {100, 30, 1000, 600}, 640, 590, PictureSymbols},
-      {"fits above the last row", PictureKitty, {100, 30, 1000, 600}, 640, 580, PictureKitty},
+      // 20-pixel rows, three kept under the picture (two for the keys, one for a notice).
+      {"reaches into the kept rows", PictureKitty, {100, 30, 1000, 600}, 640, 541, PictureSymbols},
+      {"fits above the kept rows", PictureKitty, {100, 30, 1000, 600}, 640, 540, PictureKitty},
+      {"a wide terminal keeps one row for the keys", PictureKitty, {160, 30, 1600, 600}, 640, 560, PictureKitty},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ChoosePictureMode(c.Offered, c.Size, c.Width, c.Height), c.Expected) << c.Name;
@@ -134,7 +136,7 @@ TEST_F(PictureFrame, SymbolsShowTheLeftAndRightHalvesInTheirPaletteColours) {
   BuildPictureFrame(PictureSymbols, {80, 25, 0, 0}, frame);
   ASSERT_EQ(frame.rfind("kept\x1b[H", 0), 0u) << "appended after what was there, from the top-left corner";
   int columns, rows;
-  FitSymbolGrid({80, 25, 0, 0}, 320, 200, columns, rows);
+  FitSymbolGrid(PictureArea({80, 25, 0, 0}), 320, 200, columns, rows);
   size_t lineEnds = 0;
   for (size_t at = frame.find('\n'); at != std::string::npos; at = frame.find('\n', at + 1)) {
     ASSERT_EQ(frame[at - 1], '\r') << "a bare line feed at " << at;

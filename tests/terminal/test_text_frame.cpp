@@ -3,6 +3,7 @@
 // changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,16 +19,18 @@ static const int PcToSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 
 // Enough of a terminal for what the frames use: cursor moves, erase, SGR
 // foregrounds, UTF-8 glyphs, the wrap after the last column, and a line feed on
 // the bottom row scrolling the top row into the scrollback. It is a few rows
-// taller than the text screen, as terminal windows mostly are.
+// taller than the text screen, as terminal windows mostly are, unless made as
+// short as most open (24 rows).
 struct ModelTerminal {
-  static constexpr int Height = TextRows + 5;
-  std::string Glyph[Height][TextColumns];
-  int Sgr[Height][TextColumns];
+  static constexpr int Tallest = TextRows + 5;
+  int Height = Tallest;
+  std::string Glyph[Tallest][TextColumns];
+  int Sgr[Tallest][TextColumns];
   int Row = 1, Column = 1, Foreground = 39;
   int GlyphsWritten = 0;
   std::vector<std::string> Scrollback;  // rows scrolled off the top, trailing blanks trimmed
 
-  ModelTerminal() { Erase(); }
+  explicit ModelTerminal(int height = Tallest) : Height(height) { Erase(); }
   void Erase() {
     for (int r = 0; r < Height; ++r)
       for (int c = 0; c < TextColumns; ++c) Glyph[r][c] = " ", Sgr[r][c] = 39;
@@ -47,6 +50,20 @@ struct ModelTerminal {
       for (int c = 0; c < TextColumns; ++c) Glyph[r][c] = Glyph[r + 1][c], Sgr[r][c] = Sgr[r + 1][c];
     for (int c = 0; c < TextColumns; ++c) Glyph[Height - 1][c] = " ", Sgr[Height - 1][c] = 39;
   }
+  void CopyRow(int from, int to) {
+    for (int c = 0; c < TextColumns; ++c) Glyph[to][c] = Glyph[from][c], Sgr[to][c] = Sgr[from][c];
+  }
+  void BlankRow(int r) {
+    for (int c = 0; c < TextColumns; ++c) Glyph[r][c] = " ", Sgr[r][c] = 39;
+  }
+  void DeleteLine() {  // nothing goes to the scrollback
+    for (int r = Row - 1; r + 1 < Height; ++r) CopyRow(r + 1, r);
+    BlankRow(Height - 1);
+  }
+  void InsertLine() {
+    for (int r = Height - 1; r > Row - 1; --r) CopyRow(r - 1, r);
+    BlankRow(Row - 1);
+  }
   void Control(const std::string& parameters, char final) {
     std::vector<int> numbers;
     size_t at = 0;
@@ -56,18 +73,21 @@ struct ModelTerminal {
       numbers.push_back(end > at ? std::stoi(parameters.substr(at, end - at)) : 0);
       at = end + 1;
     }
-    if (final == 'H') {
-      Row = numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1;
+    if (final == 'H') {  // a terminal puts a move past its last row on the last row
+      Row = std::min(Height, numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1);
       Column = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
     } else if (final == 'J' && numbers[0] == 2) {
       Erase();
     } else if (final == 'm') {
       for (int n : numbers) Foreground = n == 0 ? 39 : n;
+    } else if (final == 'M' || final == 'L') {  // lines deleted or inserted at the cursor's row
+      const int count = std::max(1, numbers[0]);
+      for (int n = 0; n < count; ++n) final == 'M' ? DeleteLine() : InsertLine();
     }
   }
   void Put(const std::string& glyph) {
     if (Column > TextColumns) Column = 1, ++Row;
-    ASSERT_TRUE(Row >= 1 && Row <= TextRows) << "glyph written below the screen";
+    ASSERT_TRUE(Row >= 1 && Row <= std::min(Height, TextRows)) << "glyph written below the screen";
     Glyph[Row - 1][Column - 1] = glyph;
     Sgr[Row - 1][Column - 1] = Foreground;
     ++Column;
@@ -96,16 +116,20 @@ struct ModelTerminal {
   }
 };
 
-static void ExpectShows(const ModelTerminal& terminal, const std::string& step) {
-  for (int r = 0; r < TextRows; ++r)
+// The terminal's rows from the top show the screen's rows in view, and the cursor
+// stands where the screen's does (when its row is in view).
+static void ExpectShows(const ModelTerminal& terminal, const std::string& step, TextView view = WholeText) {
+  for (int r = 0; r < view.Rows; ++r)
     for (int c = 0; c < TextColumns; ++c) {
-      TextCell cell = TextScreen.Cells[r][c];
+      TextCell cell = TextScreen.Cells[view.First + r][c];
       ASSERT_EQ(terminal.Glyph[r][c], Cp437ToUtf8(cell.Char)) << step << " at row " << r + 1 << " column " << c + 1;
       if (cell.Char != ' ') {
         ASSERT_EQ(terminal.Sgr[r][c], PcToSgr[cell.Color]) << step << " at row " << r + 1 << " column " << c + 1;
       }
     }
-  EXPECT_EQ(terminal.Row, TextScreen.CursorRow) << step;
+  const int cursorRow = TextScreen.CursorRow - view.First;
+  if (cursorRow < 1 || cursorRow > view.Rows) return;
+  EXPECT_EQ(terminal.Row, cursorRow) << step;
   EXPECT_EQ(terminal.Column, TextScreen.CursorColumn) << step;
 }
 
@@ -119,13 +143,12 @@ class TextFrame : public ::testing::Test {
   // screen as it now is, applied to the terminal.
   std::string Present() {
     std::string frame;
-    BuildScrolledRows(TextScreen, ShownScrolled, Shown, ModelTerminal::Height, frame);
+    BuildScrolledRows(TextScreen, Shown, Terminal.Height, frame);
     BuildTextFrame(TextScreen, Shown, frame);
     Terminal.Apply(frame);
     return frame;
   }
-  ShownText Shown;
-  uint64_t ShownScrolled = 0;
+  ShownText Shown{};
   ModelTerminal Terminal;
 };
 
@@ -171,6 +194,60 @@ TEST_F(TextFrame, RowsScrolledOffBetweenPresentsGoToTheScrollbackInOrder) {
   TsWrite("more");
   Present();
   EXPECT_EQ(Terminal.Scrollback.size(), expected.size());
+}
+
+// A terminal of 24 rows shows the 24 that matter: the view moves down a row once
+// row 25 is written (or a line is typed on it), and back up for a screen that
+// leaves it blank; every row that leaves the view goes to the scrollback once, in order.
+TEST(TextView, ATerminalOfTwentyFourRowsShowsTheRowsThatHoldWhatIsRead) {
+  TsReset();
+  ShownText shown{};
+  ForgetShownText(shown);
+  ModelTerminal terminal(MinimumTerminalRows);
+  struct Step {
+    const char* Name;
+    std::function<void()> Change;
+    bool LineAwaited;
+    int First;  // the first row in view, from 0
+  } steps[] = {
+      {"a menu on rows 1 to 24, the cursor under it",
+       [] {
+         for (int row = 1; row <= 24; ++row) TsSetColor(row % 16), TsWrite("menu " + std::to_string(row)), TsWriteLn();
+       },
+       false, 0},
+      {"row 25 written", [] { TsWrite("typed on 25"); }, false, 1},
+      {"a clear and a short screen", [] { TsClear(), TsWrite("Select a file:"); }, false, 0},
+      {"a line awaited on a blank row 25", [] { TsGotoXY(1, 25); }, true, 1},
+      {"a listing that scrolls, the last row blank",
+       [] {
+         TsClear();
+         for (int line = 0; line < 40; ++line) TsWrite("line " + std::to_string(line)), TsWriteLn();
+       },
+       false, 0},
+      {"a prompt on row 25 after it", [] { TsWrite("Name: NEW.BMP"); }, false, 1},
+  };
+  for (const Step& step : steps) {
+    step.Change();
+    const TextView view = ChooseTextView(TextScreen, MinimumTerminalRows, step.LineAwaited);
+    ASSERT_EQ(view.First, step.First) << step.Name;
+    ASSERT_EQ(view.Rows, 24) << step.Name;
+    std::string frame;
+    BuildScrolledRows(TextScreen, shown, MinimumTerminalRows, frame, false, view);
+    BuildTextFrame(TextScreen, shown, frame, false, view);
+    terminal.Apply(frame);
+    ExpectShows(terminal, step.Name, view);
+  }
+  // Only rows that scrolled off the screen go to the scrollback, each once and in
+  // order: a row hidden above the view is on the screen still.
+  std::vector<std::string> expected;
+  for (int line = 0; line < 16; ++line) expected.push_back("line " + std::to_string(line));
+  EXPECT_EQ(terminal.Scrollback, expected);
+}
+
+TEST(TextView, ATerminalOfTwentyFiveRowsOrMoreShowsThemAll) {
+  TsReset();
+  TsGotoXY(1, 25), TsWrite("row 25");
+  for (int rows : {25, 30}) EXPECT_EQ(ChooseTextView(TextScreen, rows, true), WholeText) << rows;
 }
 
 TEST_F(TextFrame, AnUnchangedScreenSendsOnlyTheCursor) {
@@ -219,7 +296,7 @@ TEST_F(TextFrame, TheLastUsedRowIsTheLowestWithAnythingButBlanks) {
 TEST(SmallTerminal, TheNoteNamesTheSizeNeededAndTheSizeThereIs) {
   std::string note;
   BuildSmallTerminalNote(TerminalSize{60, 20, 0, 0}, note);
-  EXPECT_NE(note.find("80 x 25"), std::string::npos) << note;
+  EXPECT_NE(note.find("80 x 24"), std::string::npos) << note;
   EXPECT_NE(note.find("60 x 20"), std::string::npos) << note;
   ModelTerminal terminal;
   terminal.Apply(note);
@@ -294,5 +371,6 @@ TEST(StatusLine, TheHintIsDimAndWrappedByWordsInAColumnBlock) {
       << "rows past the text erased, for a longer hint before";
   out.clear();
   BuildStatusLine({26, 1, 10, 1}, "HIDDEN.BMP 640x480 written", out);
-  EXPECT_EQ(out, "\x1b[26;1H" + dim + "HIDDEN.BMP" + end) << "one row holds what fits of it";
+  EXPECT_EQ(out, "\x1b[26;1H" + dim + "HIDDEN.BMP\x1b[0m")
+      << "one row holds what fits of it, and a full row is not erased after (xterm would erase its last column)";
 }

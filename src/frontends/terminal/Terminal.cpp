@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -63,8 +64,10 @@ static std::string SymbolsText;  // why the picture is in symbols, on that row w
 static uint64_t ShownTitleGeneration;
 static volatile sig_atomic_t TitlePushed;  // the terminal keeps its own title until it is popped
 static bool TitleShown;  // the title says the hint of ShownTitleGeneration
-static uint64_t ShownScrolled;  // text rows scrolled off that the terminal's scrollback holds
-static bool DirectColor;        // the terminal takes 24-bit colour
+static TextView View = WholeText;  // the rows of the text screen the terminal shows
+static bool DirectColor;   // the terminal takes 24-bit colour
+static bool AwaitingKey;   // a wait for a key is under way
+static std::string ShownKeys;  // what the rows under a picture say
 // An update cut short (a crash while writing one) is ended; none is ended that was not begun.
 static void UndoAttributes() {
   if (UpdateOpen) TerminalWriteText(EndUpdate);
@@ -106,19 +109,36 @@ static void AppendTitle() {
   TitleShown = true;
 }
 
-// The hint beside what the terminal shows (usedColumns x usedRows), when it changed
-// or the screen was cleared; the text cursor is put back after it.
-static void AppendStatus(bool cleared, int usedColumns, int usedRows) {
+// The hint beside the text screen, when it changed or the rows it stood on were
+// cleared or scrolled; the text cursor is put back after it.
+static void AppendStatus(bool cleared) {
   AppendTitle();
   if (!cleared && PcHintGeneration() == ShownHintGeneration) return;
   ShownHintGeneration = PcHintGeneration();
-  StatusPlace place = PlaceStatus(Size, usedColumns, usedRows);
+  StatusPlace place = PlaceStatus(Size, TextColumns, View.Rows);
   if (place.Rows == 0) return;
   BuildStatusLine(place, PcHint(), Frame);
-  if (!Graphics.Open) AppendTextCursor(TextScreen, Frame);
+  AppendTextCursor(TextScreen, Frame, View);
 }
 
-static bool TooSmall() { return Size.Columns < TextColumns || Size.Rows < TextRows; }
+// What the rows under a picture say: the keys of the question, as the hint gives
+// them, and at a wait that any key will do when the question names none.
+static std::string PictureKeys() {
+  std::string keys(PcHint());
+  if (AwaitingKey && PcKeys().empty() && !PcLineAwaited()) keys += keys.empty() ? "press any key" : "  press any key";
+  return keys;
+}
+
+// The keys in the rows kept under a picture of usedRows, when they changed or the
+// screen was cleared.
+static void AppendPictureKeys(bool cleared, int usedRows, const std::string& keys) {
+  AppendTitle();
+  if (!cleared && keys == ShownKeys) return;
+  ShownKeys = keys;
+  BuildStatusLine({usedRows + 1, 1, Size.Columns, KeysRowsUnderPicture(Size)}, keys, Frame);
+}
+
+static bool TooSmall() { return Size.Columns < TextColumns || Size.Rows < MinimumTerminalRows; }
 
 // Frame holds BeginUpdate from synchronizedFrom on (or none when that is npos).
 // Frames hide the cursor, set colours and begin updates: one undo resets them all.
@@ -138,27 +158,32 @@ static void WriteFrame(size_t synchronizedFrom = 0) {
 static void PresentText() {
   Frame.assign(BeginUpdate);
   if (TooSmall()) {
-    ShownScrolled = TextScreen.RowsScrolledOff;  // the note keeps no rows
+    Shown.Scrolled = Shown.Top = TextScreen.RowsScrolledOff;  // the note keeps no rows
     if (NoteShown) return;
     if (Offered == PictureKitty) Frame += KittyDeleteAll;
     BuildSmallTerminalNote(Size, Frame);
     NoteShown = true, TextValid = false;
   } else {
-    if (TextValid && TextScreen.Generation == ShownTextGeneration && PcHintGeneration() == ShownHintGeneration)
+    const TextView view = ChooseTextView(TextScreen, Size.Rows, PcLineAwaited());
+    if (TextValid && TextScreen.Generation == ShownTextGeneration && PcHintGeneration() == ShownHintGeneration &&
+        view == View)
       return;
+    View = view;
     Frame += HideCursor;  // else it would run through every cell written
     bool cleared = !TextValid;
     if (cleared) {
       AppendClear();
-      BuildTextBackground(DirectColor, Frame);
+      BuildTextBackground(DirectColor, Frame, View.Rows);
       ForgetShownText(Shown);
       TextValid = true, NoteShown = false;
-      ShownScrolled = TextScreen.RowsScrolledOff;
+      Shown.Scrolled = TextScreen.RowsScrolledOff;
+      Shown.Top = TextScreen.RowsScrolledOff + static_cast<uint64_t>(View.First);
     }
-    BuildScrolledRows(TextScreen, ShownScrolled, Shown, Size.Rows, Frame, DirectColor);
-    BuildTextFrame(TextScreen, Shown, Frame, DirectColor);
-    AppendStatus(cleared, TextColumns, TextRows);
-    Frame += ShowCursor;
+    // A scroll takes the hint's rows below the screen up with it.
+    const bool scrolled = BuildScrolledRows(TextScreen, Shown, Size.Rows, Frame, DirectColor, View);
+    const bool cursorShown = BuildTextFrame(TextScreen, Shown, Frame, DirectColor, View);
+    AppendStatus(cleared || scrolled);
+    if (cursorShown) Frame += ShowCursor;  // a cursor out of view would stand on another row's text
     ShownTextGeneration = TextScreen.Generation;
   }
   WriteFrame();
@@ -168,14 +193,16 @@ static void AppendNotice() {
   const std::string& text = NoticeText.empty() ? SymbolsText : NoticeText;
   if (text.empty() || Size.Columns < 2) return;
   Frame += "\x1b[" + std::to_string(Size.Rows) + ";1H\x1b[0;2m";
-  Frame.append(text, 0, static_cast<size_t>(Size.Columns - 1));
+  AppendPlainText(std::string_view(text).substr(0, static_cast<size_t>(Size.Columns - 1)), Frame);
   Frame += "\x1b[0m\x1b[K";
 }
 
 // Picture data that shows nothing yet (a kitty image sent ahead) goes before the
 // update, so the update itself stays small.
 static void PresentPicture() {
-  if (PictureValid && Graphics.Generation == ShownPictureGeneration && PcHintGeneration() == ShownHintGeneration)
+  const std::string keys = PictureKeys();
+  if (PictureValid && Graphics.Generation == ShownPictureGeneration && keys == ShownKeys && TitleShown &&
+      ShownTitleGeneration == PcHintGeneration())
     return;
   Picture.clear();
   PictureMode mode = ChoosePictureMode(Offered, Size, Graphics.Width, Graphics.Height);
@@ -200,7 +227,7 @@ static void PresentPicture() {
   Frame.append(Picture, shownFrom);
   int columns, rows;
   PictureCells(mode, Size, Graphics.Width, Graphics.Height, columns, rows);
-  AppendStatus(cleared, columns, rows);
+  AppendPictureKeys(cleared, rows, keys);
   AppendNotice();
   ShownPictureGeneration = Graphics.Generation;
   WriteFrame(synchronizedFrom);
@@ -257,7 +284,15 @@ static void Answer(WaitEnd change) {
   if (change == WaitContinued) TakeBack();
 }
 
+// Set for the length of a wait however it ends: a stop unwinds through it.
+struct AwaitingKeys {
+  AwaitingKeys() { AwaitingKey = true; }
+  ~AwaitingKeys() { AwaitingKey = false; }
+};
+
 bool TerminalWaitForKeys() {
+  AwaitingKeys awaiting;
+  TerminalPresent();  // under a picture, a question that names no keys takes any
   for (;;) {
     WaitEnd end = WaitForKeys();
     if (end == WaitDone) return true;
@@ -339,7 +374,7 @@ static void WatchCrashes() {
 // The last text screen stays: the shell continues on the line below its last row.
 static void LeaveScreen() {
   Frame.clear();
-  int lastRow = LastUsedRow(TextScreen);
+  int lastRow = std::max(0, LastUsedRow(TextScreen) - View.First);
   if (Graphics.Open || NoteShown)
     Frame += ClearScreen;
   else if (lastRow == 0)

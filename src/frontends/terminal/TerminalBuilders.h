@@ -17,20 +17,41 @@ struct TerminalSize {
 
 // TerminalText.cpp: the text screen as ANSI escapes.
 
-// What the terminal shows of the text screen, so that a present repaints only changed cells.
+// What the terminal shows of the text screen, so that a present repaints only
+// changed cells. Rows are counted down the screen since it was reset, the rows
+// scrolled off its top included.
 struct ShownText {
-  TextCell Cells[TextRows][TextColumns];
+  TextCell Cells[TextRows][TextColumns];  // from the terminal's top row down
+  uint64_t Scrolled;  // the rows scrolled off the screen that the terminal's scrollback holds
+  uint64_t Top;       // the row the terminal's top row shows
 };
 
 int AnsiForeground(int pcColor);       // SGR foreground number of a PC text colour 0..15
 void ForgetShownText(ShownText& shown);  // as the terminal is right after a clear: all blank
-// The escapes that turn what the terminal shows into the screen, then the cursor
-// placed, appended to out; shown becomes the screen. Cells are drawn on the PC's
-// black; with directColor the 16 colours are the PC's own RGB, else the 16 indexes.
-void BuildTextFrame(const TextScreenState& screen, ShownText& shown, std::string& out, bool directColor = false);
-void AppendTextCursor(const TextScreenState& screen, std::string& out);
-// The 80 x 25 cells black, after a clear, before the first frame draws on them.
-void BuildTextBackground(bool directColor, std::string& out);
+
+// The rows of the text screen the terminal shows, from its top row down: all 25,
+// or in a terminal of 24 rows the 24 that hold what must be read to answer.
+struct TextView {
+  int First;  // the first row shown, counted from 0
+  int Rows;
+  bool operator==(const TextView&) const = default;
+};
+constexpr TextView WholeText = {0, TextRows};
+constexpr int MinimumTerminalRows = TextRows - 1;  // 80 x 24, the size most terminals open with
+// In a terminal of fewer rows than the screen, rows 2-25 while row 25 holds
+// anything or a line is typed on it, else rows 1-24, where every menu and
+// question stands: the view moves by a row as row 25 is written, and back.
+TextView ChooseTextView(const TextScreenState& screen, int terminalRows, bool lineAwaited);
+
+// The escapes that turn what the terminal shows into the screen's rows in view,
+// then the cursor placed, appended to out; shown becomes those rows. Cells are
+// drawn on the PC's black; with directColor the 16 colours are the PC's own RGB,
+// else the 16 indexes. False when the cursor's row is out of view (not placed).
+bool BuildTextFrame(const TextScreenState& screen, ShownText& shown, std::string& out, bool directColor = false,
+                    TextView view = WholeText);
+bool AppendTextCursor(const TextScreenState& screen, std::string& out, TextView view = WholeText);
+// The rows of cells in view black, after a clear, before the first frame draws on them.
+void BuildTextBackground(bool directColor, std::string& out, int rows = TextRows);
 // Where the status line goes: rows and columns of the terminal outside what it
 // shows (usedColumns x usedRows from the top-left); Rows is 0 where there is no
 // room, and always in a terminal of exactly 80 x 25.
@@ -39,16 +60,22 @@ struct StatusPlace {
   int Width, Rows;  // a row below, or a column block beside
 };
 StatusPlace PlaceStatus(const TerminalSize& size, int usedColumns, int usedRows);
-// The hint, dim, word-wrapped over the place's rows; each row erased after it.
+// The hint (in code page 437), dim, word-wrapped over the place's rows; each row
+// erased after it.
 void BuildStatusLine(const StatusPlace& place, std::string_view text, std::string& out);
-// The text screen's rows that scrolled off its top since shownScrolled, put into
+// The text screen's rows that scrolled off its top since shown.Scrolled, put into
 // the terminal's own scrollback in order, so that a listing longer than the
-// screen can be read back there; shown follows what the terminal then holds.
-void BuildScrolledRows(const TextScreenState& screen, uint64_t& shownScrolled, ShownText& shown,
-                       int terminalRows, std::string& out, bool directColor = false);
+// screen can be read back there; then the terminal's rows moved to the view's
+// (a row hidden above the view goes to no scrollback). shown follows what the
+// terminal then holds. True when any row moved.
+bool BuildScrolledRows(const TextScreenState& screen, ShownText& shown, int terminalRows, std::string& out,
+                       bool directColor = false, TextView view = WholeText);
 // The terminal's title saying what the hint says ("veltor" alone without one), so
 // that a terminal with no room for the status line shows it too.
 void BuildTitle(std::string_view hint, std::string& out);
+// Text of the program's (code page 437) for the terminal's own lines: UTF-8, with
+// no control character that would start a sequence or move the cursor.
+void AppendPlainText(std::string_view text, std::string& out);
 inline constexpr char PushTitle[] = "\x1b[22;0t";  // the terminal keeps its own title to be given back
 inline constexpr char PopTitle[] = "\x1b[23;0t";
 // The note shown instead of the menu while the terminal is smaller than the text screen.
@@ -62,13 +89,21 @@ enum PictureMode { PictureSymbols, PictureSixels, PictureKitty };
 
 // What the terminal that the environment describes can show: kitty, sixels or symbols.
 PictureMode OfferedPictureMode(char** environment);
-// Pixels 1:1 when the offered kind has pixels and the picture fits the window
-// (leaving the last row free, so the terminal never scrolls); else symbols.
+// Rows are kept under a picture, whatever shows it: for the keys of the question
+// (the hint, word-wrapped over two rows where the longest may not fit in one),
+// then the last row for a notice, which also keeps the terminal from scrolling.
+int KeysRowsUnderPicture(const TerminalSize& size);
+int RowsKeptUnderPicture(const TerminalSize& size);
+// The part of the terminal a picture may cover: every column, the rows above those
+// kept (the pixel height in proportion).
+TerminalSize PictureArea(const TerminalSize& size);
+// Pixels 1:1 when the offered kind has pixels and the picture fits its area; else symbols.
 PictureMode ChoosePictureMode(PictureMode offered, const TerminalSize& size, int width, int height);
 // Why a picture of width x height is shown as symbols (or not at all, without
 // libchafa), and what would show it pixel for pixel; empty when it is shown in pixels.
 std::string SymbolsNotice(PictureMode offered, const TerminalSize& size, int width, int height);
-// The cells a picture of width x height covers in the mode ChoosePictureMode gave.
+// The cells a picture of width x height covers in the mode ChoosePictureMode gave
+// (in the terminal of the given size, within its picture area).
 void PictureCells(PictureMode mode, const TerminalSize& size, int width, int height, int& columns, int& rows);
 // The cell grid a picture of width x height takes as symbols: as large as fits, aspect kept.
 void FitSymbolGrid(const TerminalSize& size, int width, int height, int& columns, int& rows);

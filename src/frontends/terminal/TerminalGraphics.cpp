@@ -5,12 +5,14 @@
 // screen filled the PC's display.
 #include <chafa.h>  // its types and constants: the library itself is loaded when first needed
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "frontends/loader/LazyLibrary.h"
 #include "frontends/terminal/TerminalBuilders.h"
+#include "pc/BesideScreen.h"
 #include "pc/GraphicsKernel.h"
 
 constexpr int AssumedCellWidth = 8;    // cell shape when the terminal does not tell its pixel size
@@ -107,10 +109,21 @@ static bool KnowsPixels(const TerminalSize& size) {
   return size.Columns > 0 && size.Rows > 1 && size.PixelWidth >= size.Columns && size.PixelHeight >= size.Rows;
 }
 
+int KeysRowsUnderPicture(const TerminalSize& size) { return size.Columns >= static_cast<int>(PcHintCapacity) ? 1 : 2; }
+
+int RowsKeptUnderPicture(const TerminalSize& size) { return KeysRowsUnderPicture(size) + 1; }
+
+TerminalSize PictureArea(const TerminalSize& size) {
+  TerminalSize area = size;
+  area.Rows = std::max(1, size.Rows - RowsKeptUnderPicture(size));
+  if (KnowsPixels(size)) area.PixelHeight = size.PixelHeight / size.Rows * area.Rows;
+  return area;
+}
+
 PictureMode ChoosePictureMode(PictureMode offered, const TerminalSize& size, int width, int height) {
   if (offered == PictureSymbols || !KnowsPixels(size)) return PictureSymbols;
   int cellWidth = size.PixelWidth / size.Columns, cellHeight = size.PixelHeight / size.Rows;
-  bool fits = width <= cellWidth * size.Columns && height <= cellHeight * (size.Rows - 1);
+  bool fits = width <= cellWidth * size.Columns && height <= cellHeight * PictureArea(size).Rows;
   return fits ? offered : PictureSymbols;
 }
 
@@ -124,7 +137,7 @@ std::string SymbolsNotice(PictureMode offered, const TerminalSize& size, int wid
 }
 
 void PictureCells(PictureMode mode, const TerminalSize& size, int width, int height, int& columns, int& rows) {
-  if (mode == PictureSymbols) return FitSymbolGrid(size, width, height, columns, rows);
+  if (mode == PictureSymbols) return FitSymbolGrid(PictureArea(size), width, height, columns, rows);
   int cellWidth = size.PixelWidth / size.Columns, cellHeight = size.PixelHeight / size.Rows;
   columns = (width + cellWidth - 1) / cellWidth, rows = (height + cellHeight - 1) / cellHeight;
 }
@@ -219,7 +232,7 @@ static void AppendRows(const GString* text, std::string& out) {
 static void AppendSymbols(const TerminalSize& size, std::string& out) {
   if (!LoadChafa()) return;
   int columns, rows;
-  FitSymbolGrid(size, Graphics.Width, Graphics.Height, columns, rows);
+  FitSymbolGrid(PictureArea(size), Graphics.Width, Graphics.Height, columns, rows);
   int cellWidth = AssumedCellWidth, cellHeight = AssumedCellHeight;
   UseCanvas(columns, rows, cellWidth, cellHeight);
   int width = Graphics.Width, height = Graphics.Height;

@@ -103,19 +103,30 @@ static void AppendRowChanges(const TextCell* cells, TextCell* shown, int row, Fr
   }
 }
 
-void BuildTextFrame(const TextScreenState& screen, ShownText& shown, std::string& out, bool directColor) {
-  FrameColors colors = {-1, false, directColor};  // the first cell written sets them
-  for (int row = 0; row < TextRows; ++row) AppendRowChanges(screen.Cells[row], shown.Cells[row], row, colors, out);
-  AppendTextCursor(screen, out);
+TextView ChooseTextView(const TextScreenState& screen, int terminalRows, bool lineAwaited) {
+  if (terminalRows >= TextRows) return WholeText;
+  const bool lowest = LastUsedRow(screen) == TextRows || (lineAwaited && screen.CursorRow == TextRows);
+  return {lowest ? 1 : 0, MinimumTerminalRows};
 }
 
-void AppendTextCursor(const TextScreenState& screen, std::string& out) {
-  AppendMove(out, screen.CursorRow, screen.CursorColumn);
+bool BuildTextFrame(const TextScreenState& screen, ShownText& shown, std::string& out, bool directColor,
+                    TextView view) {
+  FrameColors colors = {-1, false, directColor};  // the first cell written sets them
+  for (int row = 0; row < view.Rows; ++row)
+    AppendRowChanges(screen.Cells[view.First + row], shown.Cells[row], row, colors, out);
+  return AppendTextCursor(screen, out, view);
+}
+
+bool AppendTextCursor(const TextScreenState& screen, std::string& out, TextView view) {
+  const int row = screen.CursorRow - view.First;
+  if (row < 1 || row > view.Rows) return false;
+  AppendMove(out, row, screen.CursorColumn);
+  return true;
 }
 
 // Erasing characters takes the background in force: each row's 80 cells become black blanks.
-void BuildTextBackground(bool directColor, std::string& out) {
-  for (int row = 1; row <= TextRows; ++row) AppendBlackRow(row, directColor, out);
+void BuildTextBackground(bool directColor, std::string& out, int rows) {
+  for (int row = 1; row <= rows; ++row) AppendBlackRow(row, directColor, out);
   out += "\x1b[0m";
 }
 
@@ -142,40 +153,91 @@ void BuildStatusLine(const StatusPlace& place, std::string_view text, std::strin
                                                                            : FittingLength(text, size_t(place.Width));
     AppendMove(out, place.Row + row, place.Column);
     out += "\x1b[0;2m";  // dim, in the terminal's own colours
-    out.append(text.substr(0, length));
-    out += "\x1b[0m\x1b[K";  // what an earlier, longer hint left is erased
+    AppendPlainText(text.substr(0, length), out);
+    out += "\x1b[0m";
+    // What an earlier, longer hint left is erased; a row written to its last
+    // column has nothing left, and xterm would erase that column itself.
+    if (length < size_t(place.Width)) out += "\x1b[K";
     text.remove_prefix(length);
   }
 }
 
-void BuildScrolledRows(const TextScreenState& screen, uint64_t& shownScrolled, ShownText& shown,
-                       int terminalRows, std::string& out, bool directColor) {
-  // Rows no longer kept are gone, and a reset screen starts the count again.
-  if (screen.RowsScrolledOff < shownScrolled) shownScrolled = screen.RowsScrolledOff;
-  if (screen.RowsScrolledOff - shownScrolled > TextHistoryRows) shownScrolled = screen.RowsScrolledOff - TextHistoryRows;
-  for (; shownScrolled < screen.RowsScrolledOff; ++shownScrolled) {
+// The view's rows of shown moved up by count rows (down when negative); the rows
+// they leave are blank, as the terminal leaves them.
+static void MoveShownRows(ShownText& shown, int count, TextView view) {
+  const TextCell blank{' ', 7};
+  auto copyRow = [&shown](int from, int to) {
+    std::copy(shown.Cells[from], shown.Cells[from] + TextColumns, shown.Cells[to]);
+  };
+  if (count > 0) {
+    for (int row = 0; row + count < view.Rows; ++row) copyRow(row + count, row);
+    for (int row = view.Rows - count; row < view.Rows; ++row) std::fill_n(shown.Cells[row], TextColumns, blank);
+  } else if (count < 0) {
+    for (int row = view.Rows - 1; row + count >= 0; --row) copyRow(row + count, row);
+    for (int row = 0; row < -count; ++row) std::fill_n(shown.Cells[row], TextColumns, blank);
+  }
+}
+
+bool BuildScrolledRows(const TextScreenState& screen, ShownText& shown, int terminalRows, std::string& out,
+                       bool directColor, TextView view) {
+  // A reset screen starts the count again; rows no longer kept are gone, as though
+  // the terminal had scrolled past them.
+  if (screen.RowsScrolledOff < shown.Scrolled) shown.Scrolled = shown.Top = screen.RowsScrolledOff;
+  if (screen.RowsScrolledOff - shown.Scrolled > TextHistoryRows) {
+    const uint64_t gone = screen.RowsScrolledOff - TextHistoryRows - shown.Scrolled;
+    shown.Scrolled += gone, shown.Top += gone;
+  }
+  const uint64_t top = screen.RowsScrolledOff + static_cast<uint64_t>(view.First);
+  const bool moved = shown.Scrolled < screen.RowsScrolledOff || shown.Top != top;
+  for (; shown.Scrolled < screen.RowsScrolledOff; ++shown.Scrolled, ++shown.Top) {
     // The row goes into the terminal's top row, and a line feed on its bottom row
     // scrolls the whole terminal, which hands the top row to its scrollback. The
-    // rows below the text screen are blank, so the terminal's rows 1..25 then hold
-    // what the text screen held after the same scroll. The line feed goes in the
-    // terminal's own colours, and the row that moves up into the PC's 25th is made black.
+    // rows below the view are blank, so the terminal's rows then hold what the
+    // view held after the same scroll. The line feed goes in the terminal's own
+    // colours, and the row that moves up into the view's last is made black.
     FrameColors colors = {-1, false, directColor};
-    AppendRowChanges(TsScrolledRow(shownScrolled), shown.Cells[0], 0, colors, out);
+    AppendRowChanges(TsScrolledRow(shown.Scrolled), shown.Cells[0], 0, colors, out);
     AppendMove(out, terminalRows, 1);
     out += "\x1b[0m\n";
-    AppendBlackRow(TextRows, directColor, out);
-    for (int row = 0; row + 1 < TextRows; ++row)
-      std::copy(shown.Cells[row + 1], shown.Cells[row + 1] + TextColumns, shown.Cells[row]);
-    std::fill(shown.Cells[TextRows - 1], shown.Cells[TextRows - 1] + TextColumns, TextCell{' ', 7});
+    AppendBlackRow(view.Rows, directColor, out);
+    MoveShownRows(shown, 1, view);
   }
+  // Rows still on the screen move in or out of view by deleting or inserting
+  // lines at the top, which hands nothing to the scrollback.
+  const int count = static_cast<int>(std::min<uint64_t>(shown.Top > top ? shown.Top - top : top - shown.Top, view.Rows));
+  if (count > 0) {
+    const bool up = top > shown.Top;
+    AppendMove(out, 1, 1);
+    out += "\x1b[0m\x1b[";
+    AppendNumber(out, count);
+    out += up ? 'M' : 'L';
+    for (int row = 0; row < count; ++row) AppendBlackRow(up ? view.Rows - row : row + 1, directColor, out);
+    MoveShownRows(shown, up ? count : -count, view);
+  }
+  shown.Top = top;
+  return moved;
 }
 
 void BuildTitle(std::string_view hint, std::string& out) {
   out += "\x1b]2;veltor";
   if (!hint.empty()) out += " - ";
-  // A control character would end the title early or start another sequence.
-  for (char c : hint) out += static_cast<unsigned char>(c) < ' ' || c == 127 ? ' ' : c;
+  AppendPlainText(hint, out);
   out += "\x1b\\";
+}
+
+// A control character would end a title early, start another sequence or move
+// the cursor; a byte of the page's upper half would be no UTF-8 (and, alone,
+// one of the C1 controls some terminals act on).
+void AppendPlainText(std::string_view text, std::string& out) {
+  for (char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < ' ')
+      out += ' ';
+    else if (byte < 127)
+      out += c;
+    else
+      out += Cp437ToUtf8(byte);
+  }
 }
 
 static void AppendSize(std::string& out, int columns, int rows) {
@@ -187,7 +249,7 @@ static void AppendSize(std::string& out, int columns, int rows) {
 void BuildSmallTerminalNote(const TerminalSize& size, std::string& out) {
   out += "\x1b[0m\x1b[H\x1b[2J";
   out += "Please enlarge this terminal\r\nto at least ";
-  AppendSize(out, TextColumns, TextRows);
+  AppendSize(out, TextColumns, MinimumTerminalRows);
   out += "\r\n(it is ";
   AppendSize(out, size.Columns, size.Rows);
   out += " now).";
