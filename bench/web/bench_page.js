@@ -38,7 +38,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { serve, openBrowser, keys, terracedDepthMap } = require('../../tests/web/page_support.js');
+const { serve, openBrowser, newPage, modulesReached, keys, terracedDepthMap } = require('../../tests/web/page_support.js');
 
 const [site, veltor, nativeHideTool] = process.argv.slice(2, 5).map((argument) => path.resolve(argument));
 const TallRuns = Number(process.argv[5] || 10);
@@ -180,8 +180,9 @@ const statusKiB = (pid, field) => Number(new RegExp('^' + field + ':\\s+(\\d+)',
 async function rendererPeak(url, tallFile) {
   const browser = await openBrowser(path.join(work, 'profile-memory'));
   try {
-    const page = await browser.newPage();
+    const page = await newPage(browser);
     await page.goto(url);
+    await modulesReached(page);
     await page.waitForFunction(() => document.body.dataset.ready === 'yes');
     await pageInput(page, tallFile);
     await pageBeeps(page, false);
@@ -210,8 +211,9 @@ async function rendererPeak(url, tallFile) {
 async function rendererGrowth(url, tallFile, runs) {
   const browser = await openBrowser(path.join(work, 'profile-growth'));
   try {
-    const page = await browser.newPage();
+    const page = await newPage(browser);
     await page.goto(url);
+    await modulesReached(page);
     await page.waitForFunction(() => document.body.dataset.ready === 'yes');
     await pageInput(page, tallFile);
     await pageBeeps(page, false);
@@ -240,8 +242,9 @@ async function rendererGrowth(url, tallFile, runs) {
 async function firstHide(url, depthFile) {
   const browser = await openBrowser(path.join(work, 'profile-fresh'));
   try {
-    const page = await browser.newPage();
+    const page = await newPage(browser);
     await page.goto(url);
+    await modulesReached(page);
     await page.waitForFunction(() => document.body.dataset.ready === 'yes');
     await pageInput(page, depthFile);
     await watch(page);
@@ -270,14 +273,16 @@ async function main() {
   const browser = await openBrowser(path.join(work, 'profile'));
   const url = 'http://127.0.0.1:' + server.address().port + '/';
   try {
-    const page = await browser.newPage();
+    const page = await newPage(browser);
     const readyAt = () => page.evaluate(() => performance.getEntriesByName('veltor-ready')[0]?.startTime);
     await page.goto(url);
+    await modulesReached(page);
     await page.waitForFunction(() => document.body.dataset.ready === 'yes');
     const firstLoad = await readyAt();
     const loads = [];
     for (let i = 0; i < Reloads; ++i) {
       await page.reload();
+      await modulesReached(page);
       await page.waitForFunction(() => document.body.dataset.ready === 'yes');
       loads.push(await readyAt());
     }

@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { serve, openBrowser, folderFile } = require('./page_support.js');
+const { serve, openBrowser, newPage, modulesReached, folderFile } = require('./page_support.js');
 
 const [site, depthmapArgument] = process.argv.slice(2);
 const depthmap = path.resolve(depthmapArgument || 'veltor-depthmap');
@@ -253,9 +253,10 @@ async function main() {
   const server = await serve(path.resolve(site));
   const browser = await openBrowser(path.join(work, 'profile'));
   try {
-    const page = await browser.newPage();
+    const page = await newPage(browser);
     page.on('pageerror', (error) => console.log('page error: ' + error.message));
     await page.goto('http://127.0.0.1:' + server.address().port + '/', { waitUntil: 'load' });
+    await modulesReached(page);
     await page.waitForFunction(() => document.body.dataset.ready === 'yes', { timeout: WaitMs });
     for (const c of cases) {
       const program = runProgram(c, false), onPage = await addOnPage(page, c);

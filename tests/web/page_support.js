@@ -44,6 +44,23 @@ async function openBrowser(profile) {
   });
 }
 
+// A tab for the page. The page's modules share no global name; the tests and the
+// benchmark reach them as the page's own modules do, by import, once they have run
+// (after each load): VeltorPage, VeltorFolder and Module, the program's instance.
+async function newPage(browser) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => document.addEventListener('DOMContentLoaded', async () => {
+    if (!location.protocol.startsWith('http')) return;  // the blank page before the site
+    const imported = (file) => import(new URL(file, location.href).href);
+    const [{ page }, { folder }, { instance }] = await Promise.all(['veltor-page.js', 'veltor-folder.js', 'veltor-main.js'].map(imported));
+    Object.assign(window, { VeltorPage: page, VeltorFolder: folder, Module: instance });
+  }));
+  return page;
+}
+function modulesReached(page) {
+  return page.waitForFunction(() => window.VeltorPage !== undefined && window.Module !== undefined);
+}
+
 // Keys as the page takes them: characters typed, named keys pressed.
 async function keys(page, ...sequence) {
   for (const key of sequence) {
@@ -86,4 +103,4 @@ async function folderFile(page, name) {
   return data === null ? null : Buffer.from(data, 'base64');
 }
 
-module.exports = { serve, openBrowser, keys, terracedDepthMap, folderFile };
+module.exports = { serve, openBrowser, newPage, modulesReached, keys, terracedDepthMap, folderFile };

@@ -9,7 +9,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { serve, openBrowser, keys, terracedDepthMap, folderFile } = require('./page_support.js');
+const { serve, openBrowser, newPage, modulesReached, keys, terracedDepthMap, folderFile } = require('./page_support.js');
 
 const [testName, site, veltor, reader, colorsTool, depthmap] = process.argv.slice(2);
 const WaitMs = 20000;
@@ -50,10 +50,15 @@ function watch(page) {
   });
 }
 async function openPage(browser, server) {
-  const page = await browser.newPage();
+  const page = await newPage(browser);
   watch(page);
   await page.goto('http://127.0.0.1:' + server.address().port + '/', { waitUntil: 'load' });
+  await modulesReached(page);
   return page;
+}
+async function reload(page) {
+  await page.reload({ waitUntil: 'load' });
+  await modulesReached(page);
 }
 
 async function canvasPixels(page) {
@@ -399,7 +404,7 @@ const tests = {
     await hideRoad(page);
     const hidden = await untilFolderFile(page, 'HIDDEN.BMP');
     await untilSaved(page);
-    await page.reload({ waitUntil: 'load' });
+    await reload(page);
     await untilText(page, MenuLine);
     const kept = await untilFolderFile(page, 'HIDDEN.BMP');
     assert.ok(kept.equals(hidden), 'HIDDEN.BMP was not kept across the reload');
@@ -411,7 +416,7 @@ const tests = {
     const pattern = fs.readFileSync(path.join(site, 'startup/PT1.BMP'));
     const made = await untilFolderFile(page, 'PT1.BMP', (bytes) => !bytes.equals(pattern));
     await untilSaved(page);
-    await page.reload({ waitUntil: 'load' });
+    await reload(page);
     await untilText(page, MenuLine);
     assert.ok((await untilFolderFile(page, 'PT1.BMP')).equals(made), 'the start-up PT1.BMP came over the kept one');
     // A file dropped on the page goes in as it is, under an 8.3 name.
@@ -425,7 +430,7 @@ const tests = {
     await assertNothingHeldTwice(page);
     await untilPngLinks(page);
     await untilSaved(page);
-    await page.reload({ waitUntil: 'load' });
+    await reload(page);
     await untilText(page, MenuLine);
     assert.ok((await untilFolderFile(page, 'PT1.BMP')).equals(pattern));
     assert.ok((await untilFolderFile(page, 'HIDDEN.BMP')).equals(hidden), 'the start-up button took other files away');
@@ -566,6 +571,7 @@ const tests = {
     await dropFiles(second, [['other.map', other]]);
     await untilFolderFile(second, 'OTHER.MAP');
     await Promise.all([first.waitForNavigation({ waitUntil: 'load' }), first.click('#take')]);
+    await modulesReached(first);
     await untilElsewhere(first, /^veltor is open in another tab/);
     await first.click('#take');
     await untilElsewhere(second, /^veltor now runs in another tab/);
@@ -922,7 +928,7 @@ Object.assign(tests, {
     assert.deepEqual(kept, siteFiles);
     await page.setOfflineMode(true);
     stopServing(server);
-    await page.reload({ waitUntil: 'load' });
+    await reload(page);
     await untilText(page, MenuLine);
     // The next build: a page file changed, so the worker's version too.
     const index = path.join(copy, 'index.html');
@@ -934,12 +940,12 @@ Object.assign(tests, {
     server = await serve(copy, port);
     try {
       await page.setOfflineMode(false);
-      await page.reload({ waitUntil: 'load' });
+      await reload(page);
       await until('the new worker in place of the old', async () => {
         const seen = await keptCaches(page);
         return { ok: seen.length === 1 && seen[0] === 'veltor-' + next, seen: seen.join(' ') };
       });
-      await page.reload({ waitUntil: 'load' });
+      await reload(page);
       assert.equal(await page.$eval('main', (e) => e.dataset.build), 'next');
       await untilText(page, MenuLine);
     } finally {
@@ -958,10 +964,11 @@ const ModeKeys = ['0', '1', '2', '3', '4', '5', '6', 'Backspace', 'Enter'];
 const BeepKeys = ['0', '1', '2', '3', '4', '5', '6', '7', '8', 'M', 'O', 'Enter'];
 
 async function openPhone(browser, server, viewport) {
-  const page = await browser.newPage();
+  const page = await newPage(browser);
   await page.setViewport(viewport);
   watch(page);
   await page.goto('http://127.0.0.1:' + server.address().port + '/', { waitUntil: 'load' });
+  await modulesReached(page);
   return page;
 }
 // The buttons of the question the program waits on: data-key, label, and size in CSS pixels.
@@ -1429,6 +1436,36 @@ Object.assign(tests, {
     console.log('layout shift ' + shift.numericValue);
     assert.ok(shift.numericValue < 0.1, 'layout shift ' + shift.numericValue + ': ' +
       JSON.stringify(lhr.audits['layout-shifts']?.details?.items?.map((item) => item.node?.selector)));
+  },
+});
+
+Object.assign(tests, {
+  // The page's scripts as modules: their ties said in imports, one way and with no
+  // circle, the page loading the entry alone; nothing of theirs in the global scope.
+  async modules(browser, server) {
+    const imports = (file) => [...fs.readFileSync(path.join(site, file), 'latin1').matchAll(/^import .* from '\.\/([^']+)';$/gm)]
+      .map((match) => match[1]);
+    const walked = new Map();  // a module: 'open' while its imports are walked, then 'done'
+    const walk = (file, trail) => {
+      if (walked.get(file) === 'done') return;
+      assert.notEqual(walked.get(file), 'open', 'the modules import in a circle: ' + [...trail, file].join(' -> '));
+      walked.set(file, 'open');
+      for (const next of imports(file)) walk(next, [...trail, file]);
+      walked.set(file, 'done');
+    };
+    walk('veltor-main.js', []);
+    assert.deepEqual([...walked.keys()].sort(), ['veltor-folder.js', 'veltor-main.js', 'veltor-page.js', 'veltor.js']);
+    const scripts = [...fs.readFileSync(path.join(site, 'index.html'), 'latin1').matchAll(/<script([^>]*)>/g)].map((match) => match[1].trim());
+    assert.deepEqual(scripts, ['type="module" src="veltor-main.js"']);
+    const page = await openPage(browser, server);
+    await untilText(page, MenuLine);
+    // Beside a page of the same site without scripts; the driver's own names left out.
+    const bare = await browser.newPage();
+    await bare.goto('http://127.0.0.1:' + server.address().port + '/no-such-page');
+    const builtIn = await bare.evaluate(() => Object.keys(window));
+    await bare.close();
+    const added = (await page.evaluate(() => Object.keys(window))).filter((name) => !builtIn.includes(name) && !/^(puppeteer)?__/.test(name));
+    assert.deepEqual(added.sort(), ['Module', 'VeltorFolder', 'VeltorPage'], 'names in the global scope');  // the tests' own reach
   },
 });
 

@@ -1,5 +1,6 @@
 // The page front end: the program compiled to WebAssembly, its device hooks met by
-// the page's script (page/veltor-page.js) through the functions below.
+// the page's script (page/veltor-page.js) through the functions below, each a call
+// to the one object the instance was made with as its page (page/veltor-main.js).
 //
 // Waits and delays suspend the program into the browser (Asyncify), so an idle
 // page costs nothing; long drawing yields at most about 60 times a second, so the
@@ -33,36 +34,36 @@
 
 // The page's side. A key is a Unicode code point (0 and up) or -(code + 1) for a
 // key given as its code; NoKey when none is queued.
-EM_JS(int, WebNextKey, (), { return VeltorPage.nextKey(); });
+EM_JS(int, WebNextKey, (), { return Module.page.nextKey(); });
 // Rows top..top+rows-1 of a screen width x height.
 EM_JS(void, WebShowPixels, (const uint32_t* pixels, int graphics, int width, int height, int top, int rows),
-      { VeltorPage.showPixels(HEAPU8, pixels, graphics !== 0, width, height, top, rows); });
+      { Module.page.showPixels(HEAPU8, pixels, graphics !== 0, width, height, top, rows); });
 EM_JS(void, WebPlaceScreen, (int graphics, int width, int shownWidth, int shownHeight),
-      { VeltorPage.placeScreen(graphics !== 0, width, shownWidth, shownHeight); });
+      { Module.page.placeScreen(graphics !== 0, width, shownWidth, shownHeight); });
 // The text cursor blinks on the page by itself, so a key wait never wakes for it:
 // column and row from 1, its colour as ARGB; column 0 hides it.
-EM_JS(void, WebShowCursor, (int column, int row, uint32_t argb), { VeltorPage.showCursor(column, row, argb); });
-EM_JS(int, WebAreaWidth, (), { return VeltorPage.areaWidth(); });
-EM_JS(int, WebAreaHeight, (), { return VeltorPage.areaHeight(); });
-EM_JS(void, WebTone, (int hertz), { VeltorPage.tone(hertz); });
-EM_JS(void, WebSilence, (), { VeltorPage.silence(); });
-EM_JS(void, WebSetHint, (const char* text), { VeltorPage.setHint(UTF8ToString(text)); });
+EM_JS(void, WebShowCursor, (int column, int row, uint32_t argb), { Module.page.showCursor(column, row, argb); });
+EM_JS(int, WebAreaWidth, (), { return Module.page.areaWidth(); });
+EM_JS(int, WebAreaHeight, (), { return Module.page.areaHeight(); });
+EM_JS(void, WebTone, (int hertz), { Module.page.tone(hertz); });
+EM_JS(void, WebSilence, (), { Module.page.silence(); });
+EM_JS(void, WebSetHint, (const char* text), { Module.page.setHint(UTF8ToString(text)); });
 // The keys the question waited on takes (PcKeys), and whether it reads a typed line
 // with the words that ask for it.
 EM_JS(void, WebSetKeys, (const char* keys, int line, const char* question),
-      { VeltorPage.setKeys(UTF8ToString(keys), line !== 0, UTF8ToString(question)); });
+      { Module.page.setKeys(UTF8ToString(keys), line !== 0, UTF8ToString(question)); });
 // The text screen as lines of text: those that changed since it was last shown, and all 25.
 EM_JS(void, WebShowText, (const char* changed, const char* whole),
-      { VeltorPage.showText(UTF8ToString(changed), UTF8ToString(whole)); });
-EM_JS(void, WebNotice, (const char* text), { VeltorPage.notice(UTF8ToString(text)); });
-EM_JS(void, WebFolderChanged, (), { VeltorPage.folderChanged(); });
+      { Module.page.showText(UTF8ToString(changed), UTF8ToString(whole)); });
+EM_JS(void, WebNotice, (const char* text), { Module.page.notice(UTF8ToString(text)); });
+EM_JS(void, WebFolderChanged, (), { Module.page.folderChanged(); });
 // The suspending ones.
-EM_JS(void, WebWaitForKey, (), { return Asyncify.handleSleep(function(wake) { VeltorPage.waitForKey(wake); }); });
+EM_JS(void, WebWaitForKey, (), { return Asyncify.handleSleep(function(wake) { Module.page.waitForKey(wake); }); });
 EM_JS(void, WebSleep, (int milliseconds),
-      { return Asyncify.handleSleep(function(wake) { VeltorPage.sleep(milliseconds, wake); }); });
-EM_JS(void, WebYield, (), { return Asyncify.handleSleep(function(wake) { VeltorPage.yieldNow(wake); }); });
+      { return Asyncify.handleSleep(function(wake) { Module.page.sleep(milliseconds, wake); }); });
+EM_JS(void, WebYield, (), { return Asyncify.handleSleep(function(wake) { Module.page.yieldNow(wake); }); });
 EM_JS(void, WebShowEnd, (const char* message),
-      { return Asyncify.handleSleep(function(wake) { VeltorPage.showEnd(UTF8ToString(message), wake); }); });
+      { return Asyncify.handleSleep(function(wake) { Module.page.showEnd(UTF8ToString(message), wake); }); });
 
 constexpr int NoKey = -0x7fffffff;
 

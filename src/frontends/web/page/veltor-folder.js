@@ -4,7 +4,9 @@
 // One tab at a time owns the folder (a Web Lock); another tab waits, and may ask
 // for it. The store is written file by file, each write checked, and nothing is
 // ever taken out of it, so what one tab kept no other tab's save can drop.
-'use strict';
+//
+// The folder knows nothing of the page around it: it tells it what it is handed
+// (connect), and works in the program's file system once mounted in it.
 
 const FolderPath = '/veltor';
 // The store laid out as the page's first versions kept it (emscripten's IDBFS:
@@ -15,7 +17,12 @@ const StoreReadWaitMs = 60000;  // reading a large kept folder back may take a w
 const HeadersSize = 54;  // a BMP's file and information headers
 const FolderLock = 'veltor-folder';
 
-const VeltorFolder = {
+const $ = (id) => document.getElementById(id);
+let Module = null;  // the program's instance, whose file system the folder is
+
+export const folder = {
+  page: null,            // what the folder may tell the page (connect)
+  noticeText: '',        // what the folder said last, on the notice line until the page forgets it
   loading: null,         // the folder read back and the lock held: a promise
   elsewhere: false,      // veltor runs in another tab: this one takes no files
   handingOver: false,    // another tab asked for the folder: this one takes no files
@@ -35,6 +42,16 @@ const VeltorFolder = {
   startUpBytes: null,    // the start-up files as fetched (startup/files.json names them): name to bytes
   ownWrites: new Set(),  // names the page itself has just written (not the program)
   written: [],           // what the program wrote last: its names
+
+  // The page's side: notice(text), idle(), stop(), offer(name), cannotGoOn(message), focusScreen().
+  connect(page) { this.page = page; },
+  tell(text) {
+    this.noticeText = text;
+    this.page.notice(text);
+  },
+  forgetNotice() {
+    if (this.noticeText) this.tell('');
+  },
 
   path(name) { return FolderPath + '/' + name; },
   exists(name) { return Module.FS.analyzePath(this.path(name)).exists; },
@@ -176,13 +193,13 @@ const VeltorFolder = {
   },
   // A line more on the notice line, under what the folder said last.
   tellAlso(line) {
-    VeltorPage.setFolderNotice([VeltorPage.folderNotice, line].filter((text) => text).join('\n'));
+    this.tell([this.noticeText, line].filter((text) => text).join('\n'));
   },
   // A file told as not kept that the store took at last: the notice says so in its place.
   keptAfterAll(name) {
-    const lines = VeltorPage.folderNotice.split('\n'), told = name + ' could not be kept in this browser: ';
+    const lines = this.noticeText.split('\n'), told = name + ' could not be kept in this browser: ';
     if (!this.unkept.has(name) || !lines.some((line) => line.startsWith(told))) return;
-    VeltorPage.setFolderNotice(lines.map((line) => (line.startsWith(told) ? name + ' is kept in this browser now.' : line)).join('\n'));
+    this.tell(lines.map((line) => (line.startsWith(told) ? name + ' is kept in this browser now.' : line)).join('\n'));
   },
   whenStored() {
     return new Promise((done) => (this.writing || this.queue.length ? this.whenWritten.push(done) : done()));
@@ -205,7 +222,7 @@ const VeltorFolder = {
       }
     } catch (error) {
       this.storeBroken = 'the folder kept here could not be read (' + storeError(error) + '), so nothing is written to it';
-      VeltorPage.setFolderNotice('The folder kept in this browser could not be read: ' + storeError(error) +
+      this.tell('The folder kept in this browser could not be read: ' + storeError(error) +
         '. Nothing made on this visit is kept: take it through its link.');
     }
   },
@@ -314,7 +331,7 @@ const VeltorFolder = {
   // The folder changes only while the program waits, never under a file it has open.
   changeFolder(change) {
     this.whenIdle.push(change);
-    if (VeltorPage.idle) this.runWhenIdle();
+    if (this.page.idle()) this.runWhenIdle();
   },
   runWhenIdle() {
     this.runChanges();
@@ -327,13 +344,13 @@ const VeltorFolder = {
       try {
         change();
       } catch (error) {
-        VeltorPage.setFolderNotice('Not added: ' + error);
+        this.tell('Not added: ' + error);
       }
     }
   },
   // The start-up files over those of their names, each told.
   putStartUpFiles() {
-    if (this.elsewhere || this.handingOver) return VeltorPage.setFolderNotice('Nothing put back: veltor runs in another tab.');
+    if (this.elsewhere || this.handingOver) return this.tell('Nothing put back: veltor runs in another tab.');
     this.changeFolder(() => {
       const lines = Object.entries(this.startUpBytes).map(([name, bytes]) => {
         const had = this.exists(name) ? Module.FS.readFile(this.path(name)) : null;
@@ -342,14 +359,14 @@ const VeltorFolder = {
         this.writeFile(name, bytes);
         return name + (had ? ' replaced by the start-up file' : ' put back');
       });
-      VeltorPage.setFolderNotice(lines.join('\n'));
+      this.tell(lines.join('\n'));
     });
   },
   // Every file of an addition under a name of its own, each named in the notice.
   async addFiles(files) {
     if (!files.length) return;
     if (this.elsewhere || this.handingOver)
-      return VeltorPage.setFolderNotice('Not added: veltor runs in another tab; use it here first.');
+      return this.tell('Not added: veltor runs in another tab; use it here first.');
     const colour = $('colour').checked;
     const read = [];
     for (const file of files) {
@@ -359,9 +376,9 @@ const VeltorFolder = {
         read.push({ file, error: error.message || String(error) });
       }
     }
-    screenArea.focus();
-    if (this.elsewhere || this.handingOver) return VeltorPage.setFolderNotice('Not added: veltor now runs in another tab.');
-    if (!VeltorPage.idle) VeltorPage.setFolderNotice('Adding ' + files.length + ' file(s) once veltor waits for a key.');
+    this.page.focusScreen();
+    if (this.elsewhere || this.handingOver) return this.tell('Not added: veltor now runs in another tab.');
+    if (!this.page.idle()) this.tell('Adding ' + files.length + ' file(s) once veltor waits for a key.');
     // Made into depth maps by the program, so only while it waits.
     this.changeFolder(() => {
       const taken = new Set(this.folderNames().map((name) => name.toUpperCase()));
@@ -380,8 +397,8 @@ const VeltorFolder = {
           return why.startsWith(file.name) ? why : file.name + ' was not added: ' + why;  // the program's words name it
         }
       });
-      VeltorPage.setFolderNotice(lines.join('\n'));
-      if (picture) VeltorPage.offerStereogram(picture);
+      this.tell(lines.join('\n'));
+      if (picture) this.page.offer(picture);
     });
   },
 
@@ -416,7 +433,7 @@ const VeltorFolder = {
   async handOver() {
     this.handingOver = true;
     await this.loading;
-    VeltorPage.stop();
+    this.page.stop();
     this.showElsewhere('Handing the folder to another tab: keeping its files.', null);
     this.runChanges();
     this.refreshFolder();
@@ -441,7 +458,8 @@ const VeltorFolder = {
 
   // Before the program starts: the folder's lock, the kept files and the start-up
   // files where theirs are missing.
-  mount() {
+  mount(instance) {
+    Module = instance;
     const FS = Module.FS;
     // A file written row by row grows by doubling: MEMFS's own steps of an eighth
     // past a megabyte copy a large picture over and over.
@@ -460,7 +478,7 @@ const VeltorFolder = {
     };
     FS.mkdir(FolderPath);
     Module.addRunDependency('folder');
-    this.loading = this.openFolder().catch((error) => VeltorPage.cannotGoOn('veltor could not start: ' + error.message));
+    this.loading = this.openFolder().catch((error) => this.page.cannotGoOn('veltor could not start: ' + error.message));
   },
   async openFolder() {
     const fetched = async (name) => {
@@ -494,7 +512,7 @@ function openStore() {
     request.onsuccess = () => {
       const store = request.result;
       store.onclose = () => {
-        if (VeltorFolder.store === store) VeltorFolder.store = null;
+        if (folder.store === store) folder.store = null;
       };
       done(store);
     };
@@ -589,9 +607,12 @@ function depthMapBmp(bytes, fileName, colour) {
   }
 }
 
-$('startup').addEventListener('click', () => { VeltorFolder.putStartUpFiles(); screenArea.focus(); });
+$('startup').addEventListener('click', () => {
+  folder.putStartUpFiles();
+  folder.page.focusScreen();
+});
 $('add').addEventListener('change', (event) => {
-  VeltorFolder.addFiles([...event.target.files]);
+  folder.addFiles([...event.target.files]);
   event.target.value = '';
 });
 document.addEventListener('dragover', (event) => {
@@ -602,5 +623,5 @@ document.addEventListener('dragleave', () => document.body.classList.remove('dro
 document.addEventListener('drop', (event) => {
   event.preventDefault();
   document.body.classList.remove('dropping');
-  VeltorFolder.addFiles([...event.dataTransfer.files]);
+  folder.addFiles([...event.dataTransfer.files]);
 });

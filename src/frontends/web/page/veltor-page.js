@@ -1,7 +1,7 @@
-// The page around veltor.wasm: what the program calls (see Web.cpp): the screen,
-// the keys, the speaker, and the word that its folder changed, which the folder
-// panel (veltor-folder.js) takes up.
-'use strict';
+// The page around veltor.wasm: what the program calls (see Web.cpp, which calls
+// this object as its instance's page): the screen, the keys, the speaker, and the
+// word that its folder changed, which the folder panel takes up.
+import { folder } from './veltor-folder.js';
 
 const NoKey = -0x7fffffff;
 const BeepGain = 0.1;
@@ -49,7 +49,7 @@ function keyFor(event) {
   return single ? key.codePointAt(0) : null;
 }
 
-const VeltorPage = {
+export const page = {
   keys: [],
   waker: null,
   idle: false,          // the program waits for a key or a restart: the folder may change
@@ -62,8 +62,9 @@ const VeltorPage = {
   oscillator: null,
   channel: null,        // yieldNow's message channel and its waker
   channelWake: null,
-  programNotice: '',    // the notice line: the program's, the folder's, the screen's size
+  programNotice: '',    // the notice line: the program's, the folder's, the page's own, the screen's size
   folderNotice: '',
+  pageNotice: '',
   reducedNotice: '',
   programHint: '',
   lineSent: '',         // what the text field has given the program of the line so far
@@ -78,8 +79,11 @@ const VeltorPage = {
 
   nextKey() {
     if (!this.keys.length) return NoKey;
-    // The menu's next key starts something else: what the folder said is done with.
-    if (this.waitingAtMenu) this.setFolderNotice('');
+    // The menu's next key starts something else: what the folder and the page said is done with.
+    if (this.waitingAtMenu) {
+      folder.forgetNotice();
+      this.setPageNotice('');
+    }
     this.waitingAtMenu = false;
     return this.keys.shift();
   },
@@ -121,7 +125,7 @@ const VeltorPage = {
       this.showHint();
     }
     $('keys').classList.add('waiting');
-    VeltorFolder.runWhenIdle();
+    folder.runWhenIdle();
     this.nextStep();
     if (this.keys.length) this.wake();
   },
@@ -341,8 +345,14 @@ const VeltorPage = {
     this.folderNotice = text;
     this.showNotice();
   },
+  // The page's own word: what "Make its stereogram" did.
+  setPageNotice(text) {
+    this.pageNotice = text;
+    this.showNotice();
+  },
   showNotice() {
-    $('notice').textContent = [this.programNotice, this.folderNotice, this.reducedNotice].filter((text) => text).join('\n');
+    $('notice').textContent = [this.programNotice, this.folderNotice, this.pageNotice, this.reducedNotice]
+      .filter((text) => text).join('\n');
   },
 
   showEnd(message, wake) {
@@ -357,20 +367,22 @@ const VeltorPage = {
     $('restart').focus();
     this.waker = wake;
     this.idle = true;
-    VeltorFolder.runWhenIdle();
+    folder.runWhenIdle();
   },
   restart() {
     $('end').hidden = true;
     this.programHint = '';
     this.showHint();
     this.programNotice = '';
-    this.setFolderNotice('');
+    folder.forgetNotice();
+    this.setPageNotice('');
     this.keys = [];
     screenArea.focus();
     this.wake();
   },
 
-  folderChanged() { VeltorFolder.folderChanged(); },
+  folderChanged() { folder.folderChanged(); },
+  focusScreen() { screenArea.focus(); },
   // The program gone for good (not started, or stopped by the browser), told in its place.
   cannotGoOn(message) {
     $('end-message').textContent = message;
@@ -393,7 +405,7 @@ const VeltorPage = {
     const name = $('make-of').textContent;
     if (this.steps) return;
     if (!this.idle || !this.waitingAtMenu)
-      return this.setFolderNotice('Make its stereogram: veltor is not at its menu; answer what it asks first.');
+      return this.setPageNotice('Make its stereogram: veltor is not at its menu; answer what it asks first.');
     const typed = (text) => [...text].map((character) => (character === '\r' ? asCode(CodedKeys.Enter) : character.codePointAt(0)));
     const menu = () => this.atMenu, palette = () => this.entries.includes('M colour map');
     this.making = { name, mode: null };
@@ -413,7 +425,8 @@ const VeltorPage = {
       { asks: menu, keys: () => typed('do') },
       { asks: () => modeEntries(this.entries).length > 0, keys: modeKeys },
     ];
-    this.setFolderNotice('Making the stereogram of ' + name + '.');
+    folder.forgetNotice();  // a new action, as a key at the menu is
+    this.setPageNotice('Making the stereogram of ' + name + '.');
     this.nextStep();
   },
   // At each wait: the next of those keys, or the end of them.
@@ -423,7 +436,7 @@ const VeltorPage = {
     if (!step) {
       const { name, mode } = this.making;
       this.steps = null;
-      return this.setFolderNotice('The stereogram of ' + name + ' is ' + VeltorFolder.written.join(', ') + ', made in mode ' +
+      return this.setPageNotice('The stereogram of ' + name + ' is ' + folder.written.join(', ') + ', made in mode ' +
         mode[0] + ' (' + mode[1] + 'x' + mode[2] + ') with the pattern\'s palette.');
     }
     if (!step.asks()) return this.stopSteps('veltor asked something else (the screen says what).');
@@ -433,7 +446,7 @@ const VeltorPage = {
   stopSteps(why) {
     if (!this.steps) return;
     this.steps = null;
-    this.setFolderNotice('The stereogram was not made: ' + why);
+    this.setPageNotice('The stereogram was not made: ' + why);
   },
 
   // The folder handed to another tab: the program stays where it is, never woken.
@@ -450,15 +463,15 @@ const VeltorPage = {
 window.addEventListener('keydown', (event) => {
   const target = event.target;
   if ((target.tagName === 'BUTTON' || target.tagName === 'A') && (event.key === 'Enter' || event.key === ' ')) return;
-  VeltorPage.unlockAudio();
+  page.unlockAudio();
   // In the text field the characters come with its input events (a phone's keyboard
   // sends no keys for them); Enter sends the line.
   if (target === $('line')) {
     if (event.key === 'Enter' && !event.isComposing) {
       event.preventDefault();
-      VeltorPage.lineEnter();
+      page.lineEnter();
     } else if (event.key === 'Backspace' && target.value === '') {
-      VeltorPage.press(asCode(CodedKeys.Backspace));  // a line typed before the field had it
+      page.press(asCode(CodedKeys.Backspace));  // a line typed before the field had it
     }
     return;
   }
@@ -466,49 +479,40 @@ window.addEventListener('keydown', (event) => {
   const key = keyFor(event);
   if (key === null) return;
   event.preventDefault();
-  VeltorPage.press(key);
+  page.press(key);
 });
 $('keys').addEventListener('mousedown', (event) => event.preventDefault());  // the text field keeps the focus
 $('keys').addEventListener('click', (event) => {
   const button = event.target.closest('button[data-key]');
   if (!button) return;
-  VeltorPage.unlockAudio();
-  VeltorPage.tapKey(button.dataset.key);
+  page.unlockAudio();
+  page.tapKey(button.dataset.key);
 });
 $('line').addEventListener('input', () => {
-  VeltorPage.unlockAudio();
-  VeltorPage.lineInput();
+  page.unlockAudio();
+  page.lineInput();
 });
 $('line-form').addEventListener('submit', (event) => {  // a keyboard's Go that sends no Enter key
   event.preventDefault();
-  VeltorPage.lineEnter();
+  page.lineEnter();
 });
 // The room for the screen changes with the page's size and with the keys under the
 // screen; the program places the screen anew at its next present.
 function roomChanged() {
-  VeltorPage.measureArea();
-  const placed = VeltorPage.placed;
-  if (placed && placed[4] !== (window.devicePixelRatio || 1)) VeltorPage.placeScreen(...placed.slice(0, 4));
-  if (VeltorPage.idle && $('end').hidden) VeltorPage.wake();
+  page.measureArea();
+  const placed = page.placed;
+  if (placed && placed[4] !== (window.devicePixelRatio || 1)) page.placeScreen(...placed.slice(0, 4));
+  if (page.idle && $('end').hidden) page.wake();
 }
 window.addEventListener('resize', roomChanged);
 // Measured when the browser lays the page out anyway, never in the middle of a present.
 new ResizeObserver(roomChanged).observe($('controls'));
-$('restart').addEventListener('click', () => VeltorPage.restart());
-$('read-screen').addEventListener('click', () => VeltorPage.readScreen());
+$('restart').addEventListener('click', () => page.restart());
+$('read-screen').addEventListener('click', () => page.readScreen());
 $('make-stereogram').addEventListener('click', () => {
-  VeltorPage.unlockAudio();
-  VeltorPage.makeStereogram();
+  page.unlockAudio();
+  page.makeStereogram();
 });
 
-// The folder is ready before the program starts in it.
-var Module = {
-  preRun: [() => VeltorFolder.mount()],
-  onAbort: (what) => VeltorPage.cannotGoOn('veltor has stopped: ' + what),
-  print: (text) => console.log(text),
-  printErr: (text) => console.error(text),
-};
 
-VeltorPage.measureArea();
-// The site's files kept in the browser: the next start needs no network.
-if ('serviceWorker' in navigator) navigator.serviceWorker.register('veltor-worker.js').catch(() => {});
+page.measureArea();
