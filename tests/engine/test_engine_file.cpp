@@ -367,6 +367,31 @@ TEST_F(EngineFileTest, RlePatternCutShortMattersOnlyWhereTheRowsReachIt) {
   EXPECT_EQ(ReadFileBytes(OutputName), previous);
 }
 
+// An RLE8 pattern of absolute runs gives the stereogram the same pattern stored
+// plainly gives. Its run bytes, 255s among them, read as pairs would make rows far
+// wider than the row buffer: the trial decoding before the output reads them as data.
+TEST_F(EngineFileTest, AnRlePatternOfAbsoluteRunsBuildsWhatThePlainOneBuilds) {
+  Row first, second;
+  for (int x = 0; x < 30; ++x) first.push_back(x % 2 ? 7 : 255), second.push_back(x % 2 ? 255 : 9);
+  WriteFileBytes(DepthName, StoredBmp8({Row(32, 1), Row(32, 3)}));
+  WriteFileBytes(PatternName, StoredBmp8({first, second}));
+  RunHide({"LTR", "NORMAL", 1.0, 8});
+  const std::vector<uint8_t> plain = ReadFileBytes(OutputName);
+  BmpFixture f;
+  f.Width = 30, f.Height = 2, f.Compression = 1;
+  for (const Row* row : {&first, &second}) {
+    f.Pixels.insert(f.Pixels.end(), {0, 30});
+    f.Pixels.insert(f.Pixels.end(), row->begin(), row->end());
+    f.Pixels.insert(f.Pixels.end(), {0, 0});
+  }
+  f.Pixels.insert(f.Pixels.end(), {0, 1});
+  WriteFileBytes(PatternName, MakeBmp(f));
+  RunHide({"LTR", "NORMAL", 1.0, 8});
+  const std::vector<uint8_t> rle = ReadFileBytes(OutputName);
+  ASSERT_EQ(rle.size(), 1078u + 32 * 2);
+  EXPECT_EQ(rle, plain);
+}
+
 TEST_F(EngineFileTest, MissingFilesStopBeforeTheOutputIsTouched) {
   WriteFileBytes(DepthName, StoredBmp8({Row(6, 1), Row(6, 2)}));
   struct Case {
