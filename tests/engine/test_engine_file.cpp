@@ -392,6 +392,30 @@ TEST_F(EngineFileTest, AnRlePatternOfAbsoluteRunsBuildsWhatThePlainOneBuilds) {
   EXPECT_EQ(rle, plain);
 }
 
+// The trial decoding refuses a pattern row too wide for the row buffer before the
+// engine builds a row, and only where the engine would read it: as many rows as
+// the depth map has.
+TEST_F(EngineFileTest, AnOverlongRlePatternRowIsRefusedOnlyWhereTheRowsReachIt) {
+  BmpFixture f;
+  f.Width = 4, f.Height = 3, f.Compression = 1;
+  f.Pixels = {4, 10, 0, 0, 4, 20, 0, 0};
+  for (int run = 0; run < 10; ++run) f.Pixels.insert(f.Pixels.end(), {255, 30});  // the third row
+  f.Pixels.insert(f.Pixels.end(), {0, 0, 0, 1});
+  WriteFileBytes(PatternName, MakeBmp(f));
+  WriteFileBytes(DepthName, StoredBmp8({Row(6, 1), Row(6, 2)}));
+  RunHide({"LTR", "NORMAL", 0.0, 4});
+  const std::vector<uint8_t> out = ReadFileBytes(OutputName);
+  ASSERT_EQ(out.size(), 1078u + 8 * 2);
+  EXPECT_EQ(StoredRow(out, 6, 0), Row(6, 10));
+  EXPECT_EQ(StoredRow(out, 6, 1), Row(6, 20));
+
+  WriteFileBytes(DepthName, StoredBmp8({Row(6, 1), Row(6, 2), Row(6, 3)}));
+  PrepareHide({"LTR", "NORMAL", 0.0, 4});
+  EXPECT_EQ(RefusalOf(Hide).Message, "PAT.BMP: an RLE8 row decodes to more than 2048 pixels.");
+  EXPECT_EQ(ScreenPixels(2, 6), Row(6, 1));  // refused before a row was built over the depth map
+  EXPECT_EQ(ReadFileBytes(OutputName), out);
+}
+
 TEST_F(EngineFileTest, MissingFilesStopBeforeTheOutputIsTouched) {
   WriteFileBytes(DepthName, StoredBmp8({Row(6, 1), Row(6, 2)}));
   struct Case {
