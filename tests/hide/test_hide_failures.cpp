@@ -104,6 +104,11 @@ TEST_F(HideFailuresTest, EachFailureIsOneLineAndLeavesEveryFileAsItWas) {
        "SMALL.BMP is 50 x 30, the frames before it 70 x 30: an animated GIF's depth maps must all be one size"},
       {"no pixels for a PNG", [] { WriteFileBytes("EMPTY.BMP", MakeBmp8({})); }, {"EMPTY.BMP", "OUT.png"},
        "EMPTY.BMP: a stereogram of 0 x 0 pixels cannot be a PNG; only a BMP holds it"},
+      {"no pixels across for a GIF", [] { WriteFileBytes("NARROW.BMP", MakeBmp(BmpFixture{.Width = 0, .Height = 3, .Pixels = {}})); },
+       {"NARROW.BMP", "OUT.gif"}, "NARROW.BMP: a stereogram of 0 x 3 pixels cannot be a GIF; only a BMP holds it"},
+      // Named in the message as the user named it, not as veltor's code page holds it.
+      {"accented name", [&] { WriteFileBytes("wide \u00e9t\u00e9.bmp", MakeBmp8(wide)); }, {"wide \u00e9t\u00e9.bmp", "OUT.png"},
+       "wide \u00e9t\u00e9.bmp is 2049 pixels wide; rows of 0 to 2048 pixels can be used."},
       // H would end at the first row as if all were done.
       {"unknown compression",
        [] {
@@ -169,6 +174,34 @@ TEST_F(HideFailuresTest, ACommandLineThatMeansNothingIsAUsageError) {
   const ProcessEnd bare = Run({});
   EXPECT_EQ(bare.Code, 2);
   EXPECT_EQ(bare.Err.rfind("usage: veltor-hide", 0), 0u) << bare.Err;
+}
+
+// What Z and R do with an answer beyond their limits, the flags do: brought to the
+// nearest limit with a note, or refused where the menu's field cannot hold it.
+TEST_F(HideFailuresTest, ValuesBeyondTheLimitsAreBroughtWithinThemAsTheMenuBringsThem) {
+  struct Case {
+    std::vector<std::string> Flags;
+    int Code;
+    const char* Says;  // standard error, whole
+  } cases[] = {
+      {{"--repeat", "32767"}, 0, "veltor-hide: note: --repeat 32767 is outside 32..64 (the pattern's width), as R takes it: 64 is used\n"},
+      {{"--repeat", "-32768"}, 0, "veltor-hide: note: --repeat -32768 is outside 32..64 (the pattern's width), as R takes it: 32 is used\n"},
+      {{"--repeat", "32"}, 0, ""},
+      {{"--repeat", "64"}, 0, ""},
+      {{"--repeat", "32768"}, 2, "veltor-hide: --repeat takes a whole number of pixels, 32 up to the pattern's width, not \"32768\" (veltor-hide --help tells the rest)\n"},
+      {{"--repeat", "-32769"}, 2, "veltor-hide: --repeat takes a whole number of pixels, 32 up to the pattern's width, not \"-32769\" (veltor-hide --help tells the rest)\n"},
+      {{"--z-scale", "-0.5"}, 0, "veltor-hide: note: --z-scale -0.5 is outside 0..2, as Z takes it: 0 is used\n"},
+      {{"--z-scale", "2"}, 0, ""},
+      {{"--z-scale", "0"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Flags[0] + " " + c.Flags[1]);
+    std::vector<std::string> arguments = c.Flags;
+    arguments.insert(arguments.end(), {"--palette", "black", "SMALL.BMP", "OUT.bmp"});
+    const ProcessEnd end = Run(arguments);
+    EXPECT_EQ(end.Code, c.Code);
+    EXPECT_EQ(end.Err, c.Says);
+  }
 }
 
 TEST_F(HideFailuresTest, HelpAndVersionAnswerAtOnce) {
