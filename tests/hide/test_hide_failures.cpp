@@ -176,6 +176,20 @@ TEST_F(HideFailuresTest, ACommandLineThatMeansNothingIsAUsageError) {
   EXPECT_EQ(bare.Err.rfind("usage: veltor-hide", 0), 0u) << bare.Err;
 }
 
+// A disk that takes no more (here a limit on a file's size, above one frame's
+// BMP and below the animation) fails the write in the encoder part way: told,
+// and nothing of the file is left.
+TEST_F(HideFailuresTest, AWriteThatFailsPartWayLeavesNoFile) {
+  const std::string before = FolderState();
+  std::vector<std::string> arguments = {"-c", "ulimit -f 8; exec \"$0\" \"$@\"", VELTOR_HIDE};
+  for (int k = 0; k < 8; ++k) arguments.push_back("DEPTH.BMP");
+  arguments.push_back("OUT.gif");
+  const ProcessEnd end = RunProcess("/bin/bash", arguments, {"TMPDIR=" + (fs::current_path() / "tmp").string()});
+  EXPECT_EQ(end.Code, 1);
+  EXPECT_EQ(end.Err, "veltor-hide: OUT.gif: File too large\n");
+  EXPECT_EQ(FolderState(), before);
+}
+
 // What Z and R do with an answer beyond their limits, the flags do: brought to the
 // nearest limit with a note, or refused where the menu's field cannot hold it.
 TEST_F(HideFailuresTest, ValuesBeyondTheLimitsAreBroughtWithinThemAsTheMenuBringsThem) {

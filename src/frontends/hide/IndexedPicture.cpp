@@ -160,9 +160,11 @@ GifWriter::~GifWriter() {
   EGifCloseFile(static_cast<GifFileType*>(Gif), nullptr);
 }
 
+// The library does not look at every write's result (the trailer's goes unseen),
+// so a failure of the sink counts whatever the call returned.
 void GifWriter::Check(int result) {
-  if (result != GIF_ERROR) return;
   if (State.Failure) std::rethrow_exception(std::exchange(State.Failure, nullptr));
+  if (result != GIF_ERROR) return;
   RunError(ErrorDiskWrite, std::string("the GIF could not be made: ") + GifErrorString(static_cast<GifFileType*>(Gif)->Error));
 }
 
@@ -214,7 +216,7 @@ void GifWriter::Finish() {
   int error = 0;
   const int result = EGifCloseFile(static_cast<GifFileType*>(Gif), &error);
   Gif = nullptr;
-  if (result != GIF_ERROR) return;
   if (State.Failure) std::rethrow_exception(std::exchange(State.Failure, nullptr));
+  if (result != GIF_ERROR) return;
   RunError(ErrorDiskWrite, std::string("the GIF could not be finished: ") + GifErrorString(error));
 }
