@@ -29,8 +29,11 @@ std::string WhatStays(const HideArguments& arguments) {
   const int written = FramesWritten();
   const bool series = arguments.Depths.size() > 1 && arguments.Format != PictureFormat::Gif && !arguments.ToStandardOutput;
   if (!series || written == 0) return "";
-  return "; frames 1 to " + std::to_string(written) + " were written, " + FrameName(arguments.Output, 1, static_cast<int>(arguments.Depths.size())) +
-         " on";
+  const int count = static_cast<int>(arguments.Depths.size());
+  const std::string first = FrameName(arguments.Output, 1, count);
+  if (written == 1) return "; frame 1 was written, " + first;
+  return "; frames 1 to " + std::to_string(written) + " were written, " + first + " to " +
+         FrameName(arguments.Output, written, count);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -132,6 +133,41 @@ TEST_F(HideFailuresTest, EachFailureIsOneLineAndLeavesEveryFileAsItWas) {
     EXPECT_EQ(end.Out, "");
     EXPECT_EQ(FolderState(), before);
   }
+}
+
+// A picture is only decoded at its turn: the frames of a series before one that
+// fails stay, each whole, and the line says which they are.
+TEST_F(HideFailuresTest, ASeriesThatFailsPartWayKeepsTheFramesBeforeIt) {
+  std::string ignored;
+  ASSERT_TRUE(RunCommand("convert -size 70x30 gradient:red-blue RED.PNG", ignored));
+  ASSERT_EQ(Run({"DEPTH.BMP", "ALONE.png"}).Code, 0);
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Stays;  // the end of the line; "" when no frame stays
+    std::vector<std::string> Written;
+  } cases[] = {
+      {{"RED.PNG", "DEPTH.BMP", "a#.png"}, "", {}},
+      {{"DEPTH.BMP", "RED.PNG", "b#.png"}, "; frame 1 was written, b1.png\n", {"b1.png"}},
+      {{"DEPTH.BMP", "DEPTH.BMP", "DEPTH.BMP", "RED.PNG", "c#.png"}, "; frames 1 to 3 were written, c1.png to c3.png\n",
+       {"c1.png", "c2.png", "c3.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Arguments.back());
+    const ProcessEnd end = Run(c.Arguments);
+    EXPECT_EQ(end.Code, 1);
+    EXPECT_EQ(end.Err.rfind("veltor-hide: RED.PNG is in colour", 0), 0u) << end.Err;
+    if (c.Stays.empty())
+      EXPECT_EQ(end.Err.find("written"), std::string::npos) << end.Err;
+    else
+      EXPECT_TRUE(end.Err.ends_with(c.Stays)) << end.Err;
+    EXPECT_EQ(Lines(end.Err), 1);
+    for (const std::string& name : c.Written) EXPECT_TRUE(ReadFileBytes(name) == ReadFileBytes("ALONE.png")) << name;
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(".")) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"ALONE.png", "DEPTH.BMP", "PT1.BMP", "RED.PNG", "SMALL.BMP", "b1.png", "c1.png",
+                                            "c2.png", "c3.png", "tmp"}));
 }
 
 TEST_F(HideFailuresTest, ACommandLineThatMeansNothingIsAUsageError) {

@@ -244,7 +244,6 @@ struct Inputs {
 
 // The menu's settings, as StartUp and the prompts leave them.
 void SetUp(const HideArguments& arguments, Inputs& inputs) {
-  RegisterGraphicsDriver();
   Settings.ZScale = arguments.ZScale;
   SetText(Settings.Symmetry, arguments.Symmetry);
   SetText(Settings.HideType, arguments.HideType);
