@@ -22,17 +22,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file under the folder with its bytes and mode, to see that nothing changed.
+// Every file under the folder with its mode, size and a hash of its bytes, to see that nothing changed.
 std::string FolderState(const std::string& folder = ".") {
-  std::string state;
+  std::vector<std::string> lines;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    state += entry.path().string() + " " + std::to_string(static_cast<int>(entry.status().permissions()));
+    std::string line = entry.path().string() + " " + std::to_string(static_cast<int>(entry.status().permissions()));
     if (entry.is_regular_file()) {
+      uint64_t hash = 14695981039346656037ull;
       const std::vector<uint8_t> bytes = ReadFileBytes(entry.path().string());
-      state += " " + std::string(bytes.begin(), bytes.end());
+      for (uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+      line += " " + std::to_string(bytes.size()) + " " + std::to_string(hash);
     }
-    state += "\n";
+    lines.push_back(line);
   }
+  std::sort(lines.begin(), lines.end());
+  std::string state;
+  for (const std::string& line : lines) state += line + "\n";
   return state;
 }
 

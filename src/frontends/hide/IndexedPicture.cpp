@@ -37,7 +37,7 @@ IndexedPicture PictureOfBmp(const std::vector<uint8_t>& bmp, const char* name) {
   }
   picture.Pixels.resize(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height));
   // Stored bottom row first; the PNG and the GIF start at the top.
-  for (int y = 0; y < picture.Height; ++y) {
+  for (int y = 0; y < picture.Height && picture.Width > 0; ++y) {
     const uint8_t* stored = bmp.data() + header.File.bfOffBits + rowSize * (picture.Height - 1 - y);
     std::memcpy(picture.Pixels.data() + static_cast<size_t>(y) * picture.Width, stored, static_cast<size_t>(picture.Width));
   }
