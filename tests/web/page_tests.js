@@ -1267,6 +1267,16 @@ Object.assign(tests, {
     await keys(page, 'Enter');
     const screen = textLines(scriptedScreen(folder, 'ciTORUS.BMP\rz1e39\r'));
     assert.deepEqual(textLines(await logLines(page)).slice(-screen.length), screen);
+    // A listing longer than the screen: every line of it in the log, those that
+    // scrolled off before the screen was shown too.
+    await keys(page, 'x');
+    await untilText(page, MenuLine);
+    await keys(page, 'i', 'c');
+    await untilText(page, 'Col:255');
+    const listed = (await logLines(page)).filter((line) => line.startsWith('Col:'));
+    assert.deepEqual(listed.map((line) => Number(/^Col: *(\d+)/.exec(line)[1])), [...Array(256).keys()]);
+    const shown = textLines(scriptedScreen(folder, 'ciTORUS.BMP\rz1e39\rxic')).filter((line) => line.startsWith('Col:'));
+    assert.deepEqual(textLines(listed).slice(-shown.length), shown);
   },
 
   // A phone either way: at load, after each turn and after a write nothing stands out
@@ -1321,6 +1331,7 @@ Object.assign(tests, {
     await tap(page, 'D', 'I');
     await untilKeys(page, ModeKeys);
     await namesKeys('the mode');
+    assert.equal(await page.$eval('#question', (e) => e.textContent), 'Which Video Mode would you like to use?');
     const fits = () => page.$eval('#fits', (e) => e.checkVisibility() && e.textContent);
     assert.equal(await fits(), 'The largest mode this screen shows pixel for pixel: 4 (1024x768).');
     assert.notEqual(await focusedName(page), 'line', 'the field took the focus from the mode keys');

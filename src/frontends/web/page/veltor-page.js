@@ -5,7 +5,9 @@ import { folder } from './veltor-folder.js';
 
 const NoKey = -0x7fffffff;
 const BeepGain = 0.1;
-const LogLines = 200;  // the screen reader's log keeps this many of the last lines
+// The screen reader's log keeps this many of the last lines: the longest listing
+// (the 512 rows the text screen keeps once scrolled off) and a screen more.
+const LogLines = 600;
 
 const $ = (id) => document.getElementById(id);
 // The text screen and the graphics screen each keep a canvas of their own: a canvas
@@ -23,11 +25,12 @@ const asCode = (code) => -(code + 1);
 // The layout that puts the keys beside the screen (veltor-page.css).
 const SideBySide = window.matchMedia('(orientation: landscape) and (max-height: 540px)');
 
-// The program's keys come from the screen, from the page itself (nothing focused)
-// and from the question's own buttons; every other control keeps its keys.
+// The program's keys come from the screen, from the page itself (nothing focused),
+// from the question's own buttons and the button that reads the screen out; every
+// other control keeps its keys.
 function forProgram(target) {
   if (!(target instanceof Element) || target === document.body || target === document.documentElement) return true;
-  return screenArea.contains(target) || $('keys').contains(target);
+  return screenArea.contains(target) || $('keys').contains(target) || target === $('read-screen');
 }
 
 // The key entries of a mode question ("2 640x480"): [key, width, height] each.
