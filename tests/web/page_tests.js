@@ -1207,13 +1207,13 @@ Object.assign(tests, {
     await shiftTab(page);
     await shiftTab(page);
     assert.equal(await focusedName(page), 'screen-area');
-    await keys(page, '1', '.', '7');
+    await keys(page, '1', '.', '7', 'Escape');
     await untilText(page, 'Set Z-Scale (0..2): 1.7');
     await page.keyboard.press('Tab');
     await page.keyboard.press('Tab');
     assert.equal(await focusedName(page), 'line');
     await keys(page, 'Backspace', '5', 'Enter');
-    await untilScreen(page, scriptedScreen(folder, 'z1.7\b5\r'));
+    await untilScreen(page, scriptedScreen(folder, 'z1.7\x1b\b5\r'));
     // H 2 Enter; at the beep Tab leaves the screen and writes nothing; back, O Enter.
     assert.equal(await focusedName(page), 'screen-area');
     await keys(page, 'h');
@@ -1226,7 +1226,7 @@ Object.assign(tests, {
     assert.equal(await focusedName(page), 'screen-area');
     await keys(page, 'o', 'Enter');
     await untilText(page, MenuLine);
-    scriptedScreen(folder, 'z1.7\b5\rh2\rO\r');
+    scriptedScreen(folder, 'z1.7\x1b\b5\rh2\rO\r');
     assert.ok((await untilFolderFile(page, 'HIDDEN.BMP')).equals(fs.readFileSync(path.join(folder, 'HIDDEN.BMP'))),
       'HIDDEN.BMP is not the scripted one');
   },
@@ -1255,7 +1255,12 @@ Object.assign(tests, {
     await untilText(page, MenuLine);
     await keys(page, 'z');
     await untilText(page, 'Set Z-Scale');
+    // What is typed changes one line: the log says that line again, and nothing else.
+    const before = (await logLines(page)).length;
     await page.keyboard.type('1e39');
+    await untilText(page, 'Set Z-Scale (0..2): 1e39');
+    const typed = (await logLines(page)).slice(before);
+    assert.ok(typed.length > 0 && typed.every((line) => line.startsWith('Set Z-Scale (0..2): 1')), 'logged: ' + typed.join(' | '));
     await keys(page, 'Enter');
     const refusal = 'Not done: that Z-Scale is too large to hold; the setting is unchanged.';
     await untilText(page, refusal);
@@ -1269,12 +1274,16 @@ Object.assign(tests, {
     assert.deepEqual(textLines(await logLines(page)).slice(-screen.length), screen);
     // A listing longer than the screen: every line of it in the log, those that
     // scrolled off before the screen was shown too.
+    // Typed there, the keys are the program's, and the focus stays where it is.
     await keys(page, 'x');
     await untilText(page, MenuLine);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'read-screen');
     await keys(page, 'i', 'c');
     await untilText(page, 'Col:255');
     const listed = (await logLines(page)).filter((line) => line.startsWith('Col:'));
-    assert.deepEqual(listed.map((line) => Number(/^Col: *(\d+)/.exec(line)[1])), [...Array(256).keys()]);
+    const map = fs.readFileSync(path.join(site, 'startup/KOR1.MAP'), 'latin1').trim().split(/\r?\n/);
+    assert.deepEqual(listed.map((line) => /^Col: *(\d+) R: *(\d+) G: *(\d+) B: *(\d+)$/.exec(line).slice(1).join(' ')),
+      map.map((entry, k) => k + ' ' + entry.trim().split(/\s+/).join(' ')));
     const shown = textLines(scriptedScreen(folder, 'ciTORUS.BMP\rz1e39\rxic')).filter((line) => line.startsWith('Col:'));
     assert.deepEqual(textLines(listed).slice(-shown.length), shown);
   },
@@ -1371,6 +1380,12 @@ Object.assign(tests, {
     const picture = greyPng('my picture.png', 160, 120, (x, y) => Math.max(0, 255 - Math.hypot(x - 80, y - 60) * 4));
     const made = spawnSync(depthmap, [picture, path.join(folder, 'MYPICTUR.BMP')]);
     assert.equal(made.status, 0, String(made.stderr));
+    // A file that is no picture offers nothing.
+    const notes = path.join(work, 'notes.txt');
+    fs.writeFileSync(notes, 'not a picture\n');
+    await (await page.$('#add')).uploadFile(notes);
+    await untilNotice(page, 'notes.txt added as NOTES.TXT');
+    assert.equal(await page.$eval('#make', (e) => e.hidden), true, 'a text file offers its stereogram');
     await (await page.$('#add')).uploadFile(picture);
     await page.waitForSelector('#make:not([hidden])', { timeout: WaitMs });
     assert.equal(await page.$eval('#make-of', (e) => e.textContent), 'MYPICTUR.BMP');
@@ -1406,7 +1421,7 @@ Object.assign(tests, {
     assert.match(await page.$eval('#hint', (e) => e.textContent), /^HIDDEN\.BMP 640x480 written/);
     assert.equal(await page.$eval('#notice', (e) => e.textContent), '', 'the refused drop is still told');
     await page.evaluate(() => {
-      const put = IDBObjectStore.prototype.put;
+      const put = (window.storePut = IDBObjectStore.prototype.put);
       IDBObjectStore.prototype.put = function (...args) {
         const request = put.apply(this, args);
         this.transaction.abort();
@@ -1416,6 +1431,16 @@ Object.assign(tests, {
     await dropFiles(page, [['aborted.map', Buffer.from('4 4 4\n')]]);
     const told = await untilNotice(page, /ABORTED\.MAP could not be kept/);
     assert.match(told, /^aborted\.map added as ABORTED\.MAP\nABORTED\.MAP could not be kept in this browser: the browser's store refused it\./);
+    // The store refusing the first of two files once: the second kept, the first
+    // tried again and kept, and the notice says so in its place.
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = function () {
+        IDBObjectStore.prototype.put = window.storePut;
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    });
+    await dropFiles(page, [['first.map', Buffer.from('5 5 5\n')], ['second.map', Buffer.from('6 6 6\n')]]);
+    await untilNotice(page, 'first.map added as FIRST.MAP\nsecond.map added as SECOND.MAP\nFIRST.MAP is kept in this browser now.');
   },
 });
 
