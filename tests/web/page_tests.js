@@ -1261,23 +1261,25 @@ Object.assign(tests, {
     await untilText(page, 'Set Z-Scale (0..2): 1e39');
     const typed = (await logLines(page)).slice(before);
     assert.ok(typed.length > 0 && typed.every((line) => line.startsWith('Set Z-Scale (0..2): 1')), 'logged: ' + typed.join(' | '));
+    // The whole screen on demand, as the scripted binary has it.
+    await page.focus('#read-screen');  // shown while it has the focus
+    await keys(page, 'Enter');
+    const screen = textLines(scriptedScreen(folder, 'ciTORUS.BMP\rz1e39'));
+    assert.deepEqual(textLines(await logLines(page)).slice(-screen.length), screen);
+    await page.focus('#line');
     await keys(page, 'Enter');
     const refusal = 'Not done: that Z-Scale is too large to hold; the setting is unchanged.';
     await untilText(page, refusal);
     tree = await accessibilityTree(page);
     assert.ok(tree.some((node) => node.live === 'polite' && node.text.includes(refusal)), 'the refusal is in no live region');
     assert.ok((await logLines(page)).includes(refusal));
-    // The whole screen on demand, as the scripted binary leaves it.
-    await page.focus('#read-screen');  // shown while it has the focus
-    await keys(page, 'Enter');
-    const screen = textLines(scriptedScreen(folder, 'ciTORUS.BMP\rz1e39\r'));
-    assert.deepEqual(textLines(await logLines(page)).slice(-screen.length), screen);
-    // A listing longer than the screen: every line of it in the log, those that
-    // scrolled off before the screen was shown too.
-    // Typed there, the keys are the program's, and the focus stays where it is.
+    // Typed on the reading button, the keys are the program's, and the focus stays there.
+    await page.focus('#read-screen');
     await keys(page, 'x');
     await untilText(page, MenuLine);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'read-screen');
+    // A listing longer than the screen: every line of it in the log, those that
+    // scrolled off before the screen was shown too.
     await keys(page, 'i', 'c');
     await untilText(page, 'Col:255');
     const listed = (await logLines(page)).filter((line) => line.startsWith('Col:'));
@@ -1286,6 +1288,16 @@ Object.assign(tests, {
       map.map((entry, k) => k + ' ' + entry.trim().split(/\s+/).join(' ')));
     const shown = textLines(scriptedScreen(folder, 'ciTORUS.BMP\rz1e39\rxic')).filter((line) => line.startsWith('Col:'));
     assert.deepEqual(textLines(listed).slice(-shown.length), shown);
+    // Over a picture, what it is.
+    await page.focus('#screen-area');
+    await keys(page, 'x');
+    await untilText(page, MenuLine);
+    await keys(page, 'd', 'i', '2', 'Enter');
+    await untilCanvasSize(page, 640, 480);
+    await waitForKeyWait(page);
+    await page.focus('#read-screen');
+    await keys(page, 'Enter');
+    assert.match((await logLines(page)).at(-1), /^A picture fills the screen\. palette: /);
   },
 
   // A phone either way: at load, after each turn and after a write nothing stands out
