@@ -1362,11 +1362,20 @@ Object.assign(tests, {
     await namesKeys('the beep');
     assert.deepEqual(await shownSize(page), [800, 600]);
     await tap(page, 'Enter');
-    // Sideways, 1800 device pixels beside the keys: mode 6 fits.
+    // Sideways, 1800 device pixels beside the keys: mode 6 fits; turned at the question, the
+    // mode named follows.
     await page.setViewport(Sideways);
     await tap(page, 'H');
     await untilKeys(page, ModeKeys);
     assert.equal(await fits(), 'The largest mode this screen shows pixel for pixel: 6 (1280x1024).');
+    const coarser = { ...Upright, width: 360, height: 780, deviceScaleFactor: 2.5 };  // 900 device pixels across
+    for (const [viewport, mode] of [[Upright, '4 (1024x768)'], [coarser, '3 (800x600)'], [Sideways, '6 (1280x1024)']]) {
+      await page.setViewport(viewport);
+      await until('mode ' + mode + ' named', async () => {
+        const seen = await fits();
+        return { ok: seen === 'The largest mode this screen shows pixel for pixel: ' + mode + '.', seen };
+      });
+    }
     await tap(page, '2', 'Enter');
     await untilKeys(page, BeepKeys);
     assert.deepEqual(await shownSize(page), [1280, 960]);
@@ -1401,7 +1410,34 @@ Object.assign(tests, {
     await (await page.$('#add')).uploadFile(picture);
     await page.waitForSelector('#make:not([hidden])', { timeout: WaitMs });
     assert.equal(await page.$eval('#make-of', (e) => e.textContent), 'MYPICTUR.BMP');
+    // The output named as the picture: H refuses, the keys stop there and the notice says so.
+    await tap(page, 'C', 'O');
+    await untilText(page, 'Output Filename');
+    for (const character of 'MYPICTUR.BMP') await page.keyboard.sendCharacter(character);
+    await page.keyboard.press('Enter');
+    await untilKeys(page, MenuKeys.map((label) => label[0]));
     await page.tap('#make-stereogram');
+    await untilText(page, 'Not done: ');
+    await untilNotice(page, /The stereogram was not made: veltor asked something else \(the screen says what\)\.$/);
+    await tap(page, 'Enter');
+    await tap(page, 'C', 'O');
+    await untilText(page, 'Output Filename');
+    await page.keyboard.press('Enter');  // the default, HIDDEN.BMP
+    await untilKeys(page, MenuKeys.map((label) => label[0]));
+    // Held at the beep of H, the notice says what is being made.
+    await page.evaluate(() => {
+      const sleep = VeltorPage.sleep;
+      VeltorPage.sleep = (milliseconds, wake) => {
+        window.heldAtBeep = () => {
+          VeltorPage.sleep = sleep;
+          sleep.call(VeltorPage, milliseconds, wake);
+        };
+      };
+    });
+    await page.tap('#make-stereogram');
+    await page.waitForFunction(() => window.heldAtBeep, { timeout: WaitMs });
+    assert.equal(await page.$eval('#notice', (e) => e.textContent), 'Making the stereogram of MYPICTUR.BMP.');
+    await page.evaluate(() => window.heldAtBeep());
     await untilNotice(page, /^The stereogram of MYPICTUR\.BMP is HIDDEN\.BMP, made in mode 4 \(1024x768\) with the pattern's palette\.$/);
     await untilCanvasSize(page, 1024, 768);
     assert.deepEqual(await shownSize(page), [1024, 768]);

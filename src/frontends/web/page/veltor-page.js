@@ -254,7 +254,7 @@ export const page = {
   // At the mode question: the largest mode this screen shows pixel for pixel.
   showFits() {
     const fitting = modeEntries(this.entries).filter(([, width, height]) => width <= this.area[0] && height <= this.area[1]);
-    const largest = fitting.sort((a, b) => b[1] * b[2] - a[1] * a[2])[0];
+    const largest = fitting.reduce((best, mode) => (!best || mode[1] * mode[2] > best[1] * best[2] ? mode : best), null);
     $('fits').textContent = largest ? 'The largest mode this screen shows pixel for pixel: ' + largest[0] + ' (' +
       largest[1] + 'x' + largest[2] + ').' : '';
     $('fits').hidden = !largest;
@@ -503,6 +503,7 @@ $('line-form').addEventListener('submit', (event) => {  // a keyboard's Go that 
 // screen; the program places the screen anew at its next present.
 function roomChanged() {
   page.measureArea();
+  page.showFits();  // a phone turned at the mode question: the mode that fits it now
   const placed = page.placed;
   if (placed && placed[4] !== (window.devicePixelRatio || 1)) page.placeScreen(...placed.slice(0, 4));
   if (page.idle && $('end').hidden) page.wake();
