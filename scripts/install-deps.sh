@@ -13,10 +13,13 @@ run_packages=(g++ make cmake pkg-config libchafa-dev libsdl2-dev libx11-dev libs
 web_packages=(cmake make emscripten python3 libstb-dev)
 package_packages=(dpkg-dev lintian)
 # xvfb, xterm, xdotool and kitty: the end-to-end tests of pixels in real terminals;
-# python3: the test that draws its own pictures for veltor-depthmap;
+# python3: the test that draws its own pictures for veltor-depthmap; python3-matplotlib: the
+# colour maps depth tools paint with, for those pictures and for tools/colour_map_tables.py;
+# python3-pil: veltor-depthmap's benchmark, the same job done by Pillow;
 # chromium-headless-shell and nodejs: the page's tests in a real browser;
 # valgrind: the benchmarks' instruction counts.
 test_packages=(libgtest-dev libbenchmark-dev imagemagick tmux clang libclang-rt-14-dev xvfb xterm xdotool kitty python3
+               python3-matplotlib python3-pil
                chromium-headless-shell nodejs valgrind)
 # A Node from elsewhere brings its own npm.
 command -v npm >/dev/null || test_packages+=(npm)
