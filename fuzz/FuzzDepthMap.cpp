@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DepthMapOptions options;
   options.Colour = true;  // the colour check would stop most inputs before the scaling
   options.Heights = 1 + (size % DepthMapMaxHeights);
+  options.Reverse = size % 2 == 1;
   std::vector<uint8_t> made;
   try {
     made = DepthMapOfBytes(data, size, "FUZZ.PNG", options);

@@ -1,72 +1,90 @@
 #include "depthmap/DepthMap.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "bmp/BmpFields.h"
 #include "bmp/PictureLimits.h"
+#include "depthmap/ColourMaps.h"
+#include "depthmap/JpegMarkers.h"
+#include "depthmap/Messages.h"
 #include "depthmap/PictureDecoder.h"
-#include "pc/ByteFile.h"
+#include "depthmap/PictureSource.h"
+#include "depthmap/PngReader.h"
 #include "pc/RunError.h"
 
 namespace {
 
-// The picture's bytes as stb_image asks for them: from an open file or from memory.
-struct PictureSource {
-  ByteFile* File = nullptr;
-  const uint8_t* Bytes = nullptr;
-  size_t Size = 0, At = 0;
-  bool ReadPastEnd = false;  // the decoder asked for bytes the picture does not have
-};
+// --- the picture's rows, from whichever decoder reads its kind ---
 
-int ReadSome(void* user, char* data, int size) {
-  auto* source = static_cast<PictureSource*>(user);
-  int count = 0;
-  if (source->File) {
-    const int64_t left = source->File->Size() - source->File->Position();
-    count = static_cast<int>(std::min<int64_t>(size, std::max<int64_t>(left, 0)));
-    source->File->Read(data, static_cast<size_t>(count));
-  } else {
-    count = static_cast<int>(std::min(static_cast<size_t>(size), source->Size - source->At));
-    std::copy_n(source->Bytes + source->At, count, data);
-    source->At += static_cast<size_t>(count);
-  }
-  if (count == 0 && size > 0) source->ReadPastEnd = true;
-  return count;
-}
-
-void SkipSome(void* user, int count) {
-  auto* source = static_cast<PictureSource*>(user);
-  if (source->File) {
-    source->File->Seek(std::min(source->File->Position() + count, source->File->Size()));
-    return;
-  }
-  source->At += std::min(static_cast<size_t>(count), source->Size - source->At);
-}
-
-int AtEnd(void* user) {
-  auto* source = static_cast<PictureSource*>(user);
-  return source->File ? source->File->AtEnd() : source->At >= source->Size;
-}
-
-void Rewind(PictureSource& source) {
-  source.ReadPastEnd = false;
-  if (source.File)
-    source.File->Seek(0);
-  else
-    source.At = 0;
-}
-
-const stbi_io_callbacks Callbacks = {ReadSome, SkipSome, AtEnd};
-
-struct Decoded {
+class PictureRows {
+ public:
+  virtual ~PictureRows() = default;
+  virtual const uint8_t* Next() = 0;  // the next row, top first, Channels samples a pixel
+  virtual void Rewind() = 0;          // the first row next again
   int Width = 0, Height = 0, Channels = 0;
   bool Sixteen = false;
-  void* Pixels = nullptr;  // Channels values a pixel, 8 or 16 bits each, top row first
-  ~Decoded() { stbi_image_free(Pixels); }
+  const std::vector<std::array<uint8_t, 4>>* Palette = nullptr;  // a palette picture's colours
 };
+
+class PngRows : public PictureRows {
+ public:
+  PngRows(SourceReader& in, std::string_view name) : In(in), Name(name), Reader(new PngReader(in, name)) {
+    Width = Reader->Width, Height = Reader->Height, Sixteen = Reader->Sixteen;
+  }
+  // After the size is found fit: the rest of the header.
+  void Open() {
+    Reader->ReadToPixels();
+    Channels = Reader->Channels;
+    if (!Reader->Palette.empty()) Palette = &Reader->Palette;
+  }
+  const uint8_t* Next() override { return Reader->NextRow(); }
+  void Rewind() override {
+    In.Seek(0);
+    Reader = std::make_unique<PngReader>(In, Name);
+    Open();
+  }
+
+ private:
+  SourceReader& In;
+  std::string Name;
+  std::unique_ptr<PngReader> Reader;
+};
+
+// stb_image reads the picture whole through these callbacks.
+struct StbInput {
+  SourceReader* In;
+  bool ReadPastEnd = false;  // it asked for bytes the picture does not have
+};
+
+int StbRead(void* user, char* data, int size) {
+  auto* input = static_cast<StbInput*>(user);
+  const size_t got = input->In->Read(reinterpret_cast<uint8_t*>(data), static_cast<size_t>(std::max(size, 0)));
+  if (got == 0 && size > 0) input->ReadPastEnd = true;
+  return static_cast<int>(got);
+}
+void StbSkip(void* user, int count) { static_cast<StbInput*>(user)->In->Skip(count); }
+int StbAtEnd(void* user) { return static_cast<StbInput*>(user)->In->AtEnd(); }
+const stbi_io_callbacks StbCallbacks = {StbRead, StbSkip, StbAtEnd};
+
+class StbRows : public PictureRows {
+ public:
+  ~StbRows() override { stbi_image_free(Pixels); }
+  const uint8_t* Next() override {
+    const size_t row = static_cast<size_t>(Width) * static_cast<size_t>(Channels) * (Sixteen ? 2 : 1);
+    return static_cast<const uint8_t*>(Pixels) + row * static_cast<size_t>(Given++);
+  }
+  void Rewind() override { Given = 0; }
+  void* Pixels = nullptr;
+
+ private:
+  int Given = 0;
+};
+
+// --- what is refused before a pixel is decoded ---
 
 // The height of the depth map of a picture width x height: scaled down with its width.
 int64_t ScaledHeight(int64_t width, int64_t height) {
@@ -74,81 +92,67 @@ int64_t ScaledHeight(int64_t width, int64_t height) {
   return std::max<int64_t>(1, (2 * DepthMapMaxWidth * height + width) / (2 * width));
 }
 
-// The first bytes of a picture, to name its kind when stb_image refuses its header.
-const char* KindOf(const uint8_t* start, size_t size) {
+enum class Kind { Png, Jpeg, Gif, Bmp, Pnm, Unknown };
+
+// stb_image takes FF, any number of FF more, then D8, for the start of a JPEG.
+Kind KindOf(const uint8_t* start, size_t size) {
   const auto begins = [&](std::string_view signature) {
     return size >= signature.size() && std::equal(signature.begin(), signature.end(), start, [](char a, uint8_t b) {
              return static_cast<uint8_t>(a) == b;
            });
   };
-  if (begins("\x89PNG\r\n\x1a\n")) return "PNG";
-  if (begins("\xff\xd8\xff")) return "JPEG";
-  if (begins("GIF8")) return "GIF";
-  if (begins("BM")) return "BMP";
-  return nullptr;
+  if (begins(std::string_view(reinterpret_cast<const char*>(PngSignature), sizeof PngSignature))) return Kind::Png;
+  if (begins("\xff")) return Kind::Jpeg;
+  if (begins("GIF8")) return Kind::Gif;
+  if (begins("BM")) return Kind::Bmp;
+  if (begins("P5") || begins("P6")) return Kind::Pnm;
+  return Kind::Unknown;
 }
 
-[[noreturn]] void RefuseSize(std::string_view name, int64_t width, int64_t height) {
-  Refuse(std::string(name) + " is " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels, more than the " + std::to_string(PictureMaxPixels / 1'000'000) +
-         " megapixels veltor-depthmap takes: scale it down first, e.g. with ImageMagick: convert '" +
-         std::string(name) + "' -resize 2048x depth.png");
-}
-
-// stb_image refuses a PNG header of too many pixels itself; its size is told all the same.
-[[noreturn]] void RefuseHeader(PictureSource& source, std::string_view name) {
-  Rewind(source);
-  uint8_t start[24] = {};
-  const int got = ReadSome(&source, reinterpret_cast<char*>(start), sizeof start);
-  const char* kind = KindOf(start, static_cast<size_t>(got));
-  const auto big32 = [&](int at) {
-    return int64_t{start[at]} << 24 | int64_t{start[at + 1]} << 16 | int64_t{start[at + 2]} << 8 | start[at + 3];
-  };
-  // Each side below 2^32, so the product cannot overflow 64 bits.
-  if (kind && std::string_view(kind) == "PNG" && got == 24 && big32(16) > 0 && big32(20) > PictureMaxPixels / big32(16))
-    RefuseSize(name, big32(16), big32(20));
-  if (kind)
-    Refuse(std::string(name) + " is a " + kind + " picture whose header veltor-depthmap cannot take (a kind it does "
-           "not decode, or damaged): save it again as a plain PNG, e.g. with ImageMagick: convert '" +
-           std::string(name) + "' depth.png");
-  Refuse(std::string(name) + " is not a picture veltor-depthmap reads (PNG, JPEG, BMP, GIF, TGA or PNM): "
-         "save it as a PNG first, e.g. with ImageMagick: convert '" + std::string(name) + "' depth.png");
-}
-
-// stb_image takes a JPEG's Huffman table of more than 256 codes and writes past its
-// tables. Every place its marker reader could take for a table is checked first:
-// each FF C4 wherever it stands, its tables walked as stb_image walks them.
-bool HuffmanTablesSound(PictureSource& source) {
-  Rewind(source);
-  std::vector<uint8_t> bytes;
-  char chunk[65536];
-  for (int got; (got = ReadSome(&source, chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
-  const auto at = [&](size_t i) { return i < bytes.size() ? bytes[i] : 0; };
-  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] != 0xFF || bytes[i + 1] != 0xC4) continue;
-    int64_t left = (at(i + 2) << 8 | at(i + 3)) - 2;
-    for (size_t table = i + 4; left > 0 && table < bytes.size();) {
-      int codes = 0;
-      for (size_t k = 1; k <= 16; ++k) codes += at(table + k);
-      if (codes > 256) return false;
-      table += 17 + static_cast<size_t>(codes);
-      left -= 17 + codes;
-    }
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Png: return "PNG";
+    case Kind::Jpeg: return "JPEG";
+    case Kind::Gif: return "GIF";
+    case Kind::Bmp: return "BMP";
+    case Kind::Pnm: return "PNM";
+    default: return nullptr;
   }
-  return true;
+}
+
+void CheckSize(std::string_view name, int64_t width, int64_t height) {
+  // Each side below 2^32, so the product cannot overflow 64 bits.
+  if (width * height > PictureMaxPixels)
+    Refuse(PictureCalled(name) + " is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the " + std::to_string(PictureMaxPixels / 1'000'000) +
+           " megapixels veltor-depthmap takes: scale it down first, e.g. with ImageMagick: " +
+           ConvertCommand(name, "-resize 2048x"));
+  const int64_t rows = ScaledHeight(width, height);
+  if (rows > MaxRowCount)
+    Refuse(PictureCalled(name) + " would make a depth map " + std::to_string(std::min<int64_t>(width, DepthMapMaxWidth)) +
+           " x " + std::to_string(rows) + ", more than the " + std::to_string(MaxRowCount) +
+           " rows veltor takes: crop it to a shorter picture first");
+}
+
+[[noreturn]] void RefuseHeader(std::string_view name, Kind kind, const std::string& problem) {
+  if (kind != Kind::Unknown)
+    Refuse(PictureCalled(name) + " is a " + KindName(kind) + " picture whose header veltor-depthmap cannot take (" + problem +
+           "): it is damaged, or of a kind it does not decode; save it again as a plain PNG, e.g. with ImageMagick: " +
+           ConvertCommand(name));
+  Refuse(PictureCalled(name) + " is not a picture veltor-depthmap reads (PNG, JPEG, BMP, GIF, TGA or PNM): "
+         "save it as a PNG first, e.g. with ImageMagick: " + ConvertCommand(name));
 }
 
 // stb_image reads a PNM's width, height and maximum into an int without a bound;
 // each may have nine digits at most here. Its own way over blanks and comments.
-bool PnmNumbersSound(PictureSource& source) {
-  Rewind(source);
-  char c = 0;
-  const auto next = [&] { return ReadSome(&source, &c, 1) == 1; };
+bool PnmNumbersSound(SourceReader& in) {
+  uint8_t c = 0;
+  const auto next = [&] { return in.ReadByte(c); };
   if (!next() || !next()) return true;  // "P5" or "P6"
   bool more = next();
   for (int number = 0; number < 3 && more; ++number) {
-    while (more && (std::isspace(static_cast<unsigned char>(c)) || c == '#')) {
-      while (more && std::isspace(static_cast<unsigned char>(c))) more = next();
+    while (more && (std::isspace(c) || c == '#')) {
+      while (more && std::isspace(c)) more = next();
       if (c == '#')
         while (more && c != '\r' && c != '\n') more = next();
     }
@@ -159,95 +163,87 @@ bool PnmNumbersSound(PictureSource& source) {
   return true;
 }
 
-// Everything that can be told from the header is checked before a pixel is decoded.
-void CheckPictureSize(PictureSource& source, std::string_view name, Decoded& picture) {
-  // Its header read already takes the tables in. stb_image takes FF, any number of
-  // FF more, then D8, for the start of a JPEG.
-  char first = 0;
-  const bool jpeg = ReadSome(&source, &first, 1) == 1 && static_cast<uint8_t>(first) == 0xFF;
-  if (jpeg && !HuffmanTablesSound(source))
-    Refuse(std::string(name) + " is a JPEG whose Huffman tables are damaged (more codes than a table holds): "
-           "open it in an image editor and save it again as a PNG");
-  Rewind(source);
-  char start[2] = {};
-  const bool pnm = ReadSome(&source, start, 2) == 2 && start[0] == 'P' && (start[1] == '5' || start[1] == '6');
-  if (pnm && !PnmNumbersSound(source))
-    Refuse(std::string(name) + " is a PNM picture whose header gives a size or maximum of ten digits or more: "
-           "it is damaged; save it again as a PNG");
-  Rewind(source);
+// A sound picture of this size and kind fits the decoder's memory many times over:
+// one that does not is damaged, claiming far more than it holds.
+bool FitsTheBudget(int64_t width, int64_t height, int channels) {
+  return width * height * std::max(channels, 1) * 2 * 4 <= static_cast<int64_t>(DecoderBudget);
+}
+
+std::unique_ptr<PictureRows> OpenWithStb(SourceReader& in, std::string_view name, Kind kind) {
+  StbInput input{&in};
+  if (kind == Kind::Jpeg) {
+    if (!JpegHuffmanTablesSound(in))
+      Refuse(PictureCalled(name) + " is a JPEG whose Huffman tables are damaged (more codes than a table holds): "
+             "open it in an image editor and save it again as a PNG");
+    in.Seek(0);
+  }
+  if (kind == Kind::Pnm) {
+    if (!PnmNumbersSound(in))
+      Refuse(PictureCalled(name) + " is a PNM picture whose header gives a size or maximum of ten digits or more: "
+             "it is damaged; save it again as a PNG");
+    in.Seek(0);
+  }
   int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_callbacks(&Callbacks, &source, &width, &height, &channels) || width < 1 || height < 1)
-    RefuseHeader(source, name);
-  if (static_cast<int64_t>(width) * height > PictureMaxPixels) RefuseSize(name, width, height);
-  const int64_t rows = ScaledHeight(width, height);
-  if (rows > MaxRowCount)
-    Refuse(std::string(name) + " would make a depth map " + std::to_string(std::min(width, DepthMapMaxWidth)) +
-           " x " + std::to_string(rows) + ", more than the " + std::to_string(MaxRowCount) +
-           " rows veltor takes: crop it to a shorter picture first");
-  Rewind(source);
-  picture.Sixteen = stbi_is_16_bit_from_callbacks(&Callbacks, &source) != 0;
-  Rewind(source);
-}
-
-void Decode(PictureSource& source, std::string_view name, Decoded& picture) {
-  CheckPictureSize(source, name, picture);
-  if (picture.Sixteen)
-    picture.Pixels = stbi_load_16_from_callbacks(&Callbacks, &source, &picture.Width, &picture.Height,
-                                                 &picture.Channels, 0);
+  const bool known = stbi_info_from_callbacks(&StbCallbacks, &input, &width, &height, &channels);
+  // A BMP stored top row first tells its height as a negative number.
+  if (kind == Kind::Bmp && height < 0 && height > -(1 << 24)) height = -height;
+  if (!known || width < 1 || height < 1) {
+    // Told only what fits no kind, the decoder says what is wrong when it reads the picture as its own kind.
+    std::string problem = "a size of " + std::to_string(width) + " x " + std::to_string(height);
+    if (!known) {
+      in.Seek(0);
+      problem = HeaderProblem(&StbCallbacks, &input, KindName(kind) ? KindName(kind)[0] : 0);
+      problem = "\"" + (problem.empty() ? std::string("unknown image type") : problem) + "\"";
+    }
+    RefuseHeader(name, kind, problem);
+  }
+  CheckSize(name, width, height);
+  in.Seek(0);
+  auto rows = std::make_unique<StbRows>();
+  rows->Sixteen = stbi_is_16_bit_from_callbacks(&StbCallbacks, &input) != 0;
+  in.Seek(0);
+  input.ReadPastEnd = false;
+  if (rows->Sixteen)
+    rows->Pixels = stbi_load_16_from_callbacks(&StbCallbacks, &input, &rows->Width, &rows->Height, &rows->Channels, 0);
   else
-    picture.Pixels = stbi_load_from_callbacks(&Callbacks, &source, &picture.Width, &picture.Height,
-                                              &picture.Channels, 0);
+    rows->Pixels = stbi_load_from_callbacks(&StbCallbacks, &input, &rows->Width, &rows->Height, &rows->Channels, 0);
+  if (!rows->Pixels && std::string_view(stbi_failure_reason()) == "outofmem") {
+    if (FitsTheBudget(width, height, channels))
+      RefuseDamaged(name, "it claims far more memory than a picture of its size needs");
+    Refuse(PictureCalled(name) + " needs more memory to decode than veltor-depthmap allows (" +
+           std::to_string(DecoderBudget >> 20) + " MiB): scale it down first, e.g. with ImageMagick: " +
+           ConvertCommand(name, "-resize 2048x"));
+  }
   // stb_image fills some pictures that end too early with whatever memory held: those are refused too.
-  if (!picture.Pixels && std::string_view(stbi_failure_reason()) == "outofmem")
-    Refuse(std::string(name) + " needs more memory to decode than veltor-depthmap allows (" +
-           std::to_string(DecoderBudget >> 20) + " MiB): it is damaged, or too large; scale it down first");
-  if (!picture.Pixels || source.ReadPastEnd)
-    Refuse(std::string(name) + " could not be decoded (" +
-           (picture.Pixels ? "the file ends before its last pixel" : stbi_failure_reason()) +
-           "): it may be damaged or cut short; open it in an image editor and save it again as a PNG");
+  if (!rows->Pixels || input.ReadPastEnd)
+    RefuseDamaged(name, rows->Pixels ? "the file ends before its last pixel" : std::string(stbi_failure_reason()));
+  return rows;
 }
 
-// Channel k of pixel i at 16 bits.
-uint32_t Sample(const Decoded& picture, size_t i, int k) {
-  const size_t at = i * static_cast<size_t>(picture.Channels) + static_cast<size_t>(k);
-  if (picture.Sixteen) return static_cast<const uint16_t*>(picture.Pixels)[at];
-  return static_cast<const uint8_t*>(picture.Pixels)[at] * 257u;
+std::unique_ptr<PictureRows> OpenPicture(SourceReader& in, std::string_view name) {
+  uint8_t start[8] = {};
+  const size_t got = in.Read(start, sizeof start);
+  const Kind kind = KindOf(start, got);
+  in.Seek(0);
+  if (kind != Kind::Png) return OpenWithStb(in, name, kind);
+  auto rows = std::make_unique<PngRows>(in, name);
+  CheckSize(name, rows->Width, rows->Height);
+  rows->Open();
+  return rows;
 }
+
+// --- what each pixel stands for ---
 
 // On black: a channel times the pixel's opacity, halves up.
 uint32_t OnBlack(uint32_t channel, uint32_t alpha) {
   return static_cast<uint32_t>((2ull * channel * alpha + 65535) / 131070);
 }
 
-// One row's brightness at 16 bits; false when a pixel is in colour.
-bool GreyRow(const Decoded& picture, int y, std::vector<uint32_t>& grey) {
-  const bool hasAlpha = picture.Channels == 2 || picture.Channels == 4;
-  const bool hasColour = picture.Channels >= 3;
-  bool allGrey = true;
-  const size_t first = static_cast<size_t>(y) * static_cast<size_t>(picture.Width);
-  if (picture.Channels == 1) {  // grey already, and the brightness of grey is the grey itself
-    for (int x = 0; x < picture.Width; ++x) grey[static_cast<size_t>(x)] = Sample(picture, first + static_cast<size_t>(x), 0);
-    return true;
-  }
-  for (int x = 0; x < picture.Width; ++x) {
-    const size_t i = first + static_cast<size_t>(x);
-    uint32_t r = Sample(picture, i, 0), g = r, b = r;
-    if (hasColour) g = Sample(picture, i, 1), b = Sample(picture, i, 2);
-    if (hasAlpha) {
-      const uint32_t alpha = Sample(picture, i, picture.Channels - 1);
-      r = OnBlack(r, alpha), g = OnBlack(g, alpha), b = OnBlack(b, alpha);
-    }
-    const uint32_t most = std::max({r, g, b}), least = std::min({r, g, b});
-    if (most - least > GreyTolerance) allGrey = false;
-    grey[static_cast<size_t>(x)] =
-        static_cast<uint32_t>((212656ull * r + 715158ull * g + 72186ull * b + 500000) / 1000000);
-  }
-  return allGrey;
-}
+// A 16-bit channel back to 8 bits, halves up: an 8-bit one comes back as it was.
+uint8_t EightBits(uint32_t value) { return static_cast<uint8_t>((value * 255 + 32767) / 65535); }
 
-[[noreturn]] void RefuseColour(std::string_view name) {
-  Refuse(std::string(name) + " is in colour: a colour-mapped depth map or a photo, whose brightness is not its depth; "
-         "save the depth map as grey, or give --colour to use its brightness anyway");
+uint32_t Brightness(uint32_t r, uint32_t g, uint32_t b) {
+  return static_cast<uint32_t>((212656ull * r + 715158ull * g + 72186ull * b + 500000) / 1000000);
 }
 
 // Where source pixel i of a line `from` long falls on a line `to` long (to < from):
@@ -266,57 +262,257 @@ std::vector<Share> Shares(int64_t from, int64_t to) {
   return shares;
 }
 
-// The picture's brightness, scaled to at most 2048 wide by area averages: every
-// source pixel adds its grey times the area it shares with each new pixel.
-std::vector<uint16_t> Brightness(const Decoded& picture, std::string_view name, bool colourTaken, int& width,
-                                 int& height) {
-  const int64_t sourceWidth = picture.Width, sourceHeight = picture.Height;
-  width = static_cast<int>(std::min<int64_t>(sourceWidth, DepthMapMaxWidth));
-  height = static_cast<int>(ScaledHeight(sourceWidth, sourceHeight));
-  std::vector<uint16_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
-  std::vector<uint32_t> grey(static_cast<size_t>(sourceWidth));
-  const bool scaled = sourceWidth > width;
-  if (!scaled) {
-    for (int y = 0; y < height; ++y) {
-      if (!GreyRow(picture, y, grey) && !colourTaken) RefuseColour(name);
-      std::copy(grey.begin(), grey.end(), out.begin() + static_cast<ptrdiff_t>(y) * width);
-    }
-    return out;
+// A picture's values, top row first; made without touching them, so that a
+// reading dropped early costs no more memory than the rows it took.
+using PictureValues = std::unique_ptr<uint16_t[]>;
+
+// One reading of the picture's values, scaled to at most 2048 wide by area
+// averages as its rows arrive: every source pixel adds its value times the area
+// it shares with each new pixel.
+class AreaScaler {
+ public:
+  AreaScaler(int64_t sourceWidth, int64_t sourceHeight)
+      : SourceWidth(sourceWidth), SourceHeight(sourceHeight),
+        Width(static_cast<int>(std::min<int64_t>(sourceWidth, DepthMapMaxWidth))),
+        Height(static_cast<int>(ScaledHeight(sourceWidth, sourceHeight))),
+        Out(new uint16_t[static_cast<size_t>(Width) * static_cast<size_t>(Height)]) {
+    if (SourceWidth == Width) return;
+    Across = Shares(SourceWidth, Width), Down = Shares(SourceHeight, Height);
+    Row.resize(static_cast<size_t>(Width) + 1), Sums.resize(2 * (static_cast<size_t>(Width) + 1));
   }
-  const std::vector<Share> across = Shares(sourceWidth, width), down = Shares(sourceHeight, height);
-  const int64_t area = sourceWidth * sourceHeight;  // a new pixel's box, in those units
-  std::vector<int64_t> row(static_cast<size_t>(width) + 1), sums(2 * (static_cast<size_t>(width) + 1));
-  int low = 0;  // the new row sums[0..width] stands for; the next one follows it
-  auto finish = [&](int y) {
-    for (int x = 0; x < width; ++x)
-      out[static_cast<size_t>(y) * width + x] = static_cast<uint16_t>((2 * sums[static_cast<size_t>(x)] + area) / (2 * area));
-    std::copy(sums.begin() + width + 1, sums.end(), sums.begin());
-    std::fill(sums.begin() + width + 1, sums.end(), 0);
-  };
-  for (int64_t j = 0; j < sourceHeight; ++j) {
-    if (!GreyRow(picture, static_cast<int>(j), grey) && !colourTaken) RefuseColour(name);
-    std::fill(row.begin(), row.end(), 0);
-    for (int64_t i = 0; i < sourceWidth; ++i) {
-      const Share& share = across[static_cast<size_t>(i)];
-      const int64_t g = grey[static_cast<size_t>(i)];
-      row[static_cast<size_t>(share.First)] += g * share.Weight;
-      row[static_cast<size_t>(share.First) + 1] += g * (width - share.Weight);
+
+  void AddRow(const uint32_t* values) {
+    if (SourceWidth == Width) {
+      std::copy_n(values, Width, &Out[static_cast<size_t>(RowsAdded++) * static_cast<size_t>(Width)]);
+      return;
     }
-    const Share& share = down[static_cast<size_t>(j)];
-    while (low < share.First) finish(low++);
-    for (int x = 0; x < width; ++x) {
-      sums[static_cast<size_t>(x)] += row[static_cast<size_t>(x)] * share.Weight;
-      sums[static_cast<size_t>(width) + 1 + x] += row[static_cast<size_t>(x)] * (height - share.Weight);
+    std::fill(Row.begin(), Row.end(), 0);
+    for (int64_t i = 0; i < SourceWidth; ++i) {
+      const Share& share = Across[static_cast<size_t>(i)];
+      const int64_t v = values[i];
+      Row[static_cast<size_t>(share.First)] += v * share.Weight;
+      Row[static_cast<size_t>(share.First) + 1] += v * (Width - share.Weight);
+    }
+    const Share& share = Down[static_cast<size_t>(RowsAdded++)];
+    while (Low < share.First) FinishRow();
+    for (int x = 0; x < Width; ++x) {
+      Sums[static_cast<size_t>(x)] += Row[static_cast<size_t>(x)] * share.Weight;
+      Sums[static_cast<size_t>(Width) + 1 + static_cast<size_t>(x)] += Row[static_cast<size_t>(x)] * (Height - share.Weight);
     }
   }
-  while (low < height) finish(low++);
-  return out;
+
+  PictureValues Finish() {
+    if (SourceWidth != Width)
+      while (Low < Height) FinishRow();
+    return std::move(Out);
+  }
+
+ private:
+  // The new row Sums[0..Width] stands for is complete; the next one follows it.
+  void FinishRow() {
+    const int64_t area = SourceWidth * SourceHeight;  // a new pixel's box, in those units
+    for (int x = 0; x < Width; ++x)
+      Out[static_cast<size_t>(Low) * static_cast<size_t>(Width) + static_cast<size_t>(x)] =
+          static_cast<uint16_t>((2 * Sums[static_cast<size_t>(x)] + area) / (2 * area));
+    std::copy(Sums.begin() + Width + 1, Sums.end(), Sums.begin());
+    std::fill(Sums.begin() + Width + 1, Sums.end(), 0);
+    ++Low;
+  }
+
+  int64_t SourceWidth, SourceHeight;
+  int Width, Height;
+  PictureValues Out;
+  std::vector<Share> Across, Down;
+  std::vector<int64_t> Row, Sums;
+  int RowsAdded = 0, Low = 0;
+};
+
+// --- which kind of picture it is, found as its rows arrive ---
+
+[[noreturn]] void RefuseColour(std::string_view name) {
+  std::string maps;
+  for (const ColourMap& map : ColourMaps) maps += (maps.empty() ? "" : ", ") + std::string(map.Name);
+  Refuse(PictureCalled(name) + " is in colour and painted with no colour map veltor-depthmap knows (" + maps +
+         "): save a depth map as grey (Depth Anything V2: --pred-only --grayscale; MiDaS: --grayscale), "
+         "or for a photo give --colour to take its brightness as the depth");
+}
+
+// A row's red, green and blue at 16 bits, laid on black.
+class RowColours {
+ public:
+  explicit RowColours(const PictureRows& picture)
+      : Picture(picture), Red(static_cast<size_t>(picture.Width)), Green(Red.size()), Blue(Red.size()) {}
+
+  void Take(const uint8_t* row) {
+    const int channels = Picture.Channels;
+    const bool alpha = channels == 2 || channels == 4, colour = channels >= 3;
+    const auto sample = [&](size_t at) -> uint32_t {
+      return Picture.Sixteen ? reinterpret_cast<const uint16_t*>(row)[at] : row[at] * 257u;
+    };
+    for (size_t x = 0; x < Red.size(); ++x) {
+      const size_t at = x * static_cast<size_t>(channels);
+      uint32_t r = sample(at), g = r, b = r;
+      if (colour) g = sample(at + 1), b = sample(at + 2);
+      if (alpha) {
+        const uint32_t a = sample(at + static_cast<size_t>(channels) - 1);
+        r = OnBlack(r, a), g = OnBlack(g, a), b = OnBlack(b, a);
+      }
+      Red[x] = r, Green[x] = g, Blue[x] = b;
+    }
+  }
+
+  const PictureRows& Picture;
+  std::vector<uint32_t> Red, Green, Blue;
+};
+
+// Every reading the picture may still turn out to have (grey, each colour map,
+// brightness) takes each row; a reading is dropped as soon as the picture has
+// shown it is not that, and the picture is refused when none is left. A map's
+// values are kept only while every pixel lies on it: one off it needs its nearest
+// place, which only the map that wins is worth looking for, row by row again.
+class Readings {
+ public:
+  Readings(const PictureRows& picture, std::string_view name, const DepthMapOptions& options)
+      : Picture(picture), Name(name), Options(options),
+        Allowance(static_cast<int64_t>(picture.Width) * picture.Height * (100 - MapShare) / 100), Colours(picture),
+        Values(static_cast<size_t>(picture.Width)) {
+    MayBeGrey = true;
+    if (picture.Channels >= 3) MayBeMap = (1 << ColourMapCount) - 1;
+    if (picture.Palette) FromPalette(*picture.Palette);
+    if (!MayBeGrey && MayBeMap == 0 && !Options.Colour) RefuseColour(Name);
+    if (MayBeGrey || Options.Colour) Bright = std::make_unique<AreaScaler>(picture.Width, picture.Height);
+    for (int m = 0; m < ColourMapCount; ++m)
+      if (MayBeMap >> m & 1) {
+        Maps[m] = std::make_unique<AreaScaler>(picture.Width, picture.Height);
+        MapValues[m].resize(Values.size());
+      }
+  }
+
+  void AddRow(const uint8_t* row) {
+    Colours.Take(row);
+    const auto count = static_cast<size_t>(Picture.Width);
+    const std::vector<uint32_t>& red = Colours.Red, &green = Colours.Green, &blue = Colours.Blue;
+    if (MayBeGrey && Picture.Channels >= 3)
+      for (size_t x = 0; x < count; ++x)
+        if (std::max({red[x], green[x], blue[x]}) - std::min({red[x], green[x], blue[x]}) > GreyTolerance) {
+          MayBeGrey = false;
+          break;
+        }
+    if (MayBeGrey || Options.Colour) {
+      for (size_t x = 0; x < count; ++x) Values[x] = Reversed(Options, Brightness(red[x], green[x], blue[x]));
+      Bright->AddRow(Values.data());
+    } else {
+      Bright.reset();
+    }
+    if (MayBeMap) MapRow();
+    if (!MayBeGrey && MayBeMap == 0 && !Options.Colour) RefuseColour(Name);
+  }
+
+  // After the last row: the map the picture is painted with, -1 for none.
+  int Map() const {
+    if (MayBeGrey) return -1;
+    int best = -1;
+    for (int m = 0; m < ColourMapCount; ++m)
+      if ((MayBeMap >> m & 1) &&
+          (best < 0 || Off(m) < Off(best) || (Off(m) == Off(best) && Distances[m] < Distances[best])))
+        best = m;
+    return best;
+  }
+  // Its values or the brightness, or empty where the map's must be looked for again.
+  PictureValues Finish(int map) {
+    if (map < 0) return Bright->Finish();
+    return Maps[map] ? Maps[map]->Finish() : nullptr;
+  }
+
+  static uint32_t Reversed(const DepthMapOptions& options, uint32_t value) { return options.Reverse ? 65535 - value : value; }
+
+ private:
+  int64_t Off(int m) const { return OffEvery + OffThis[m]; }
+
+  // A palette tells which colours the pixels can have before any pixel is read.
+  void FromPalette(const std::vector<std::array<uint8_t, 4>>& palette) {
+    bool anyGrey = false;
+    uint8_t maps = 0;
+    for (const auto& entry : palette) {
+      uint32_t c[3];
+      for (int k = 0; k < 3; ++k) c[k] = OnBlack(entry[k] * 257u, entry[3] * 257u);
+      anyGrey = anyGrey || std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) <= GreyTolerance;
+      maps |= PlacesOf(EightBits(c[0]), EightBits(c[1]), EightBits(c[2])).OnMaps;
+    }
+    MayBeGrey = anyGrey;
+    MayBeMap &= maps;
+  }
+
+  // A pixel off a map ends its values.
+  void DropValues(uint8_t maps) {
+    for (int m = 0; m < ColourMapCount; ++m)
+      if (maps >> m & 1) Maps[m].reset();
+  }
+
+  void MapRow() {
+    const uint8_t* near = MapsNearCells();
+    uint8_t kept = 0;  // the maps whose values are still kept
+    for (int m = 0; m < ColourMapCount; ++m)
+      if (Maps[m]) kept |= static_cast<uint8_t>(1 << m);
+    const std::vector<uint32_t>& red = Colours.Red, &green = Colours.Green, &blue = Colours.Blue;
+    for (size_t x = 0; x < red.size(); ++x) {
+      const uint8_t r = EightBits(red[x]), g = EightBits(green[x]), b = EightBits(blue[x]);
+      if (!(near[ColourCell(r, g, b)] & MayBeMap)) {
+        ++OffEvery;
+        if (kept) DropValues(kept), kept = 0;
+        continue;
+      }
+      const MapPlaces places = PlacesOf(r, g, b);
+      const uint8_t off = MayBeMap & static_cast<uint8_t>(~places.OnMaps);
+      for (int m = 0; m < ColourMapCount; ++m) {
+        if (off >> m & 1) ++OffThis[m];
+        if ((MayBeMap & places.OnMaps) >> m & 1) Distances[m] += places.Distance[m];
+        if (kept >> m & 1) MapValues[m][x] = Reversed(Options, places.Place[m] * 257u);
+      }
+      if (kept & off) DropValues(static_cast<uint8_t>(kept & off)), kept &= static_cast<uint8_t>(~off);
+    }
+    for (int m = 0; m < ColourMapCount; ++m) {
+      if (!(MayBeMap >> m & 1)) continue;
+      if (Off(m) > Allowance) {
+        MayBeMap &= static_cast<uint8_t>(~(1 << m));
+        Maps[m].reset();
+      } else if (Maps[m]) {
+        Maps[m]->AddRow(MapValues[m].data());
+      }
+    }
+  }
+
+  const PictureRows& Picture;
+  std::string_view Name;
+  const DepthMapOptions& Options;
+  int64_t Allowance;  // pixels off a map that still leave it the picture's
+  bool MayBeGrey = false;
+  uint8_t MayBeMap = 0;  // bit m: colour map m
+  int64_t OffEvery = 0, OffThis[ColourMapCount] = {}, Distances[ColourMapCount] = {};
+  RowColours Colours;
+  std::vector<uint32_t> Values, MapValues[ColourMapCount];
+  std::unique_ptr<AreaScaler> Bright, Maps[ColourMapCount];
+};
+
+// The picture's values on map m, each pixel its nearest place, on the map or off it.
+PictureValues PlacesOnMap(PictureRows& picture, int m, const DepthMapOptions& options) {
+  picture.Rewind();
+  RowColours colours(picture);
+  AreaScaler scaler(picture.Width, picture.Height);
+  std::vector<uint32_t> values(static_cast<size_t>(picture.Width));
+  for (int y = 0; y < picture.Height; ++y) {
+    colours.Take(picture.Next());
+    for (size_t x = 0; x < values.size(); ++x)
+      values[x] = Readings::Reversed(
+          options, PlaceOn(m, EightBits(colours.Red[x]), EightBits(colours.Green[x]), EightBits(colours.Blue[x])) * 257u);
+    scaler.AddRow(values.data());
+  }
+  return scaler.Finish();
 }
 
 // The whole BMP: headers, the grey palette, the heights bottom row first.
-std::vector<uint8_t> DepthMapFile(const std::vector<uint16_t>& grey, int width, int height,
-                                  const DepthMapOptions& options) {
-  const auto [lo, hi] = std::minmax_element(grey.begin(), grey.end());
+std::vector<uint8_t> DepthMapFile(const PictureValues& values, int width, int height, const DepthMapOptions& options) {
+  const auto [lo, hi] = std::minmax_element(&values[0], &values[static_cast<size_t>(width) * static_cast<size_t>(height)]);
   const int64_t low = *lo, span = *hi - *lo, n = options.Heights;
   BitmapHeader header = HeaderDefaults;
   SizeHeader(header, width, height);
@@ -331,35 +527,48 @@ std::vector<uint8_t> DepthMapFile(const std::vector<uint16_t>& grey, int width, 
   for (int y = 0; y < height; ++y) {
     uint8_t* stored = bytes.data() + GeneratedOffBits + static_cast<size_t>(height - 1 - y) * padded;
     for (int x = 0; x < width; ++x) {
-      const int64_t g = grey[static_cast<size_t>(y) * width + x];
-      stored[x] = static_cast<uint8_t>(options.Full ? g / 257 : span ? (2 * n * (g - low) + span) / (2 * span) : 0);
+      const int64_t v = values[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+      stored[x] = static_cast<uint8_t>(options.Full ? v / 257 : span ? (2 * n * (v - low) + span) / (2 * span) : 0);
     }
   }
   return bytes;
 }
 
-std::vector<uint8_t> DepthMapOf(PictureSource& source, std::string_view name, const DepthMapOptions& options) {
-  Decoded picture;
-  Decode(source, name, picture);
-  int width = 0, height = 0;
-  const std::vector<uint16_t> grey = Brightness(picture, name, options.Colour, width, height);
-  return DepthMapFile(grey, width, height, options);
-}
-
 }  // namespace
 
+DepthMap MakeDepthMap(PictureSource& source, std::string_view name, const DepthMapOptions& options) {
+  SourceReader in(source);
+  const std::unique_ptr<PictureRows> picture = OpenPicture(in, name);
+  Readings readings(*picture, name, options);
+  for (int y = 0; y < picture->Height; ++y) readings.AddRow(picture->Next());
+  DepthMap made;
+  const int map = readings.Map();
+  PictureValues values = readings.Finish(map);
+  if (map >= 0) {
+    if (!values) values = PlacesOnMap(*picture, map, options);
+    const ColourMap& painted = ColourMaps[map];
+    made.Reading = std::string(painted.Name) + " colour map, " + (options.Reverse ? painted.FarEnd : painted.NearEnd) +
+                   " as near " + (options.Reverse ? "(as --reverse asks)" : "(--reverse for the other end)");
+  }
+  made.Width = static_cast<int>(std::min<int64_t>(picture->Width, DepthMapMaxWidth));
+  made.Height = static_cast<int>(ScaledHeight(picture->Width, picture->Height));
+  made.Bytes = DepthMapFile(values, made.Width, made.Height, options);
+  return made;
+}
+
 std::vector<uint8_t> DepthMapOfFile(std::string_view name, const DepthMapOptions& options) {
-  ByteFile file = ByteFile::OpenRead(name);
-  PictureSource source;
-  source.File = &file;
-  return DepthMapOf(source, name, options);
+  if (name == "-") {
+    StreamSource source(0);
+    return MakeDepthMap(source, name, options).Bytes;
+  }
+  FileSource source(PicturePath(std::string(name)));
+  return MakeDepthMap(source, name, options).Bytes;
 }
 
 std::vector<uint8_t> DepthMapOfBytes(const uint8_t* bytes, size_t size, std::string_view name,
                                      const DepthMapOptions& options) {
-  PictureSource source;
-  source.Bytes = bytes, source.Size = size;
-  return DepthMapOf(source, name, options);
+  MemorySource source(bytes, size);
+  return MakeDepthMap(source, name, options).Bytes;
 }
 
 static bool EightBitBmp(const uint8_t* bytes, size_t size, BitmapHeader& header) {

@@ -5,30 +5,42 @@
 // same bytes in both.
 //
 // The rule, in whole numbers throughout:
-//   Decoding: stb_image, the first frame. Every channel is taken to 16 bits
-//     (an 8-bit value v is v x 257).
+//   Decoding: PNG by our own reader (depthmap/PngReader.h), every other kind by
+//     stb_image, the first frame. Every channel is taken to 16 bits (an 8-bit
+//     value v is v x 257).
 //   Transparency: laid on black, each channel c times its opacity a:
 //     c = floor((2 c a + 65535) / 131070).
-//   Grey check: a picture is grey when every pixel's R, G and B lie within
-//     GreyTolerance of each other; any other is refused unless Colour is set.
-//   Brightness: g = floor((212656 R + 715158 G + 72186 B + 500000) / 1000000),
-//     0..65535; a grey pixel keeps its grey exactly.
+//   Kind: a picture is grey when every pixel's R, G and B lie within
+//     GreyTolerance of each other. Else it is painted with a colour map when at
+//     least MapShare % of its pixels lie on one of the maps of
+//     depthmap/ColourMaps.h (each channel taken back to 8 bits, halves up); of
+//     two such maps, the one more pixels lie on, then the one they lie nearer.
+//     Any other picture is refused unless Colour is set.
+//   Value: a grey (or, with Colour, a colour) pixel's brightness,
+//     g = floor((212656 R + 715158 G + 72186 B + 500000) / 1000000), 0..65535,
+//     a grey pixel's grey exactly; on a colour map, 257 times its place there
+//     (its nearest of the map's colours, 0 the far end, 255 the near end),
+//     whether it lies on the map or, as a few JPEG pixels along an edge do, off it.
+//     Reverse turns every value v into 65535 - v.
 //   Scale: a picture W wide, W > 2048, becomes 2048 wide and
 //     H' = max(1, floor((2 x 2048 x H + W) / (2 W))) high. Each new pixel is the
 //     area average of the source pixels it covers: its box is W/2048 source
 //     pixels wide and H/H' high, each source pixel weighs the area it shares
 //     with the box, and the sum is divided by the box's area, halves up.
-//   Heights: lo and hi the darkest and brightest g of the (scaled) picture;
-//     height = floor((2 N (g - lo) + (hi - lo)) / (2 (hi - lo))), a flat
-//     picture all 0. Full keeps the grey levels: height = floor(g / 257).
+//   Heights: lo and hi the lowest and highest value of the (scaled) picture;
+//     height = floor((2 N (v - lo) + (hi - lo)) / (2 (hi - lo))), a flat
+//     picture all 0. Full keeps the levels: height = floor(v / 257).
 //   Palette: entry i is grey min(255, floor((2 x 255 x i + T) / (2 T))), T = N,
 //     or 255 with Full.
-// Every refusal is a Refusal whose message names the picture and says what to do.
+// Every refusal is a Refusal whose message names the picture, says why and what to do.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
+
+class PictureSource;
 
 constexpr int DepthMapMaxWidth = 2048;
 constexpr int DepthMapDefaultHeights = 40;
@@ -42,11 +54,23 @@ struct DepthMapOptions {
   int Heights = DepthMapDefaultHeights;  // N, 1..255
   bool Full = false;                     // the grey levels themselves, 0..255
   bool Colour = false;                   // take a colour picture's brightness anyway
+  bool Reverse = false;                  // the other end near
 };
 
-// The depth map of the picture in the named file.
+struct DepthMap {
+  std::vector<uint8_t> Bytes;  // the BMP
+  int Width = 0, Height = 0;
+  // How a colour-mapped picture was read ("Spectral colour map, red as near
+  // (--reverse for the other end)"); empty for any other.
+  std::string Reading;
+};
+
+// The depth map of the picture the source holds; the name is for the messages
+// ("-" is standard input).
+DepthMap MakeDepthMap(PictureSource& source, std::string_view name, const DepthMapOptions& options);
+// The same of a picture in the named file ("-" standard input), found as
+// PicturePath finds it, and of a picture held in memory.
 std::vector<uint8_t> DepthMapOfFile(std::string_view name, const DepthMapOptions& options);
-// The same of a picture held in memory; the name is only for the messages.
 std::vector<uint8_t> DepthMapOfBytes(const uint8_t* bytes, size_t size, std::string_view name,
                                      const DepthMapOptions& options);
 

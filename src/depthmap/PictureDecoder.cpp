@@ -44,3 +44,15 @@ void DecoderFree(void* block) {
   Held -= SizeOf(block);
   std::free(static_cast<char*>(block) - Front);
 }
+
+const char* HeaderProblem(const stbi_io_callbacks* callbacks, void* user, char kind) {
+  stbi__context context;
+  stbi__start_callbacks(&context, const_cast<stbi_io_callbacks*>(callbacks), user);
+  int x, y, n, known = 0;
+  stbi__g_failure_reason = "";
+  if (kind == 'J') known = stbi__jpeg_info(&context, &x, &y, &n);
+  if (kind == 'G') known = stbi__gif_info(&context, &x, &y, &n);
+  if (kind == 'B') known = stbi__bmp_info(&context, &x, &y, &n);
+  if (kind == 'P') known = stbi__pnm_info(&context, &x, &y, &n);
+  return known ? "" : stbi__g_failure_reason;
+}

@@ -29,3 +29,7 @@ void DecoderFree(void* block);
 #define STBI_REALLOC(block, size) DecoderRealloc(block, size)
 #define STBI_FREE(block) DecoderFree(block)
 #include <stb_image.h>
+
+// What stb_image finds wrong with a header no decoder took, read as the kind its
+// first bytes name ('J' JPEG, 'G' GIF, 'B' BMP, 'P' PNM); "" when it finds nothing.
+const char* HeaderProblem(const stbi_io_callbacks* callbacks, void* user, char kind);

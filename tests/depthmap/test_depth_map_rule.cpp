@@ -1,5 +1,6 @@
 // The depth-map routine on pictures held in memory: where grey ends and colour
-// begins, what the page keeps as it is, and what is refused from the header.
+// begins, the sizes it scales to, what the page keeps as it is, and what is
+// refused from the header.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,6 +25,29 @@ std::string RefusalFor(const std::vector<uint8_t>& picture, const DepthMapOption
   return RefusalOf([&] { DepthMapOfBytes(picture.data(), picture.size(), "PIC.PPM", options); }).Message;
 }
 
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// A binary PGM of the given size, a ramp across.
+std::vector<uint8_t> Pgm(int width, int height) {
+  std::vector<uint8_t> bytes = Bytes("P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n");
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bytes.push_back(static_cast<uint8_t>(x * 255 / width));
+  return bytes;
+}
+
+int32_t Field(const std::vector<uint8_t>& bmp, size_t at) {
+  return static_cast<int32_t>(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | static_cast<uint32_t>(bmp[at + 3]) << 24);
+}
+
+// The heights of a depth map, top row first.
+std::vector<std::vector<int>> Heights(const std::vector<uint8_t>& bmp) {
+  const int width = Field(bmp, 18), height = Field(bmp, 22), padded = (width + 3) / 4 * 4;
+  std::vector<std::vector<int>> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) rows[static_cast<size_t>(y)].push_back(bmp[1078 + static_cast<size_t>((height - 1 - y) * padded + x)]);
+  return rows;
+}
+
 }  // namespace
 
 TEST(DepthMapRule, GreyWithinTheToleranceColourBeyondIt) {
@@ -45,8 +69,10 @@ TEST(DepthMapRule, GreyWithinTheToleranceColourBeyondIt) {
     if (c.Grey) {
       EXPECT_EQ(DepthMapOfBytes(picture.data(), picture.size(), "PIC.PPM", {}).size(), 1078u + 2 * 4);
     } else {
-      EXPECT_EQ(RefusalFor(picture), "PIC.PPM is in colour: a colour-mapped depth map or a photo, whose brightness is "
-                                     "not its depth; save the depth map as grey, or give --colour to use its brightness anyway");
+      EXPECT_EQ(RefusalFor(picture), "PIC.PPM is in colour and painted with no colour map veltor-depthmap knows "
+                                     "(Spectral, inferno, magma, plasma, viridis, cividis, turbo): save a depth map as grey "
+                                     "(Depth Anything V2: --pred-only --grayscale; MiDaS: --grayscale), or for a photo give "
+                                     "--colour to take its brightness as the depth");
       DepthMapOptions colour;
       colour.Colour = true;
       EXPECT_EQ(DepthMapOfBytes(picture.data(), picture.size(), "PIC.PPM", colour).size(), 1078u + 2 * 4);
@@ -70,12 +96,26 @@ TEST(DepthMapRule, RefusedFromTheHeaderBeforeAnyPixel) {
        "PIC.PPM is a JPEG whose Huffman tables are damaged"},
       {std::string("\xff\xff\xd8\xff\xc4\x01\x41\x10", 8) + std::string(16, '\x13') + std::string(304, '\x01'),
        "PIC.PPM is a JPEG whose Huffman tables are damaged"},
-      // stb_image would read this width into an int past its range.
+      // Exactly one code too many; the same table of 256 codes is let through to the decoder.
+      {std::string("\xff\xd8\xff\xc4\x01\x14\x00\x01\x02\x04\x08\x10\x20\x40\x80\x02", 16) + std::string(7, '\0') +
+           std::string(257, '\x05'),
+       "PIC.PPM is a JPEG whose Huffman tables are damaged"},
+      {std::string("\xff\xd8\xff\xc4\x01\x13\x00\x01\x02\x04\x08\x10\x20\x40\x80\x01", 16) + std::string(7, '\0') +
+           std::string(256, '\x05'),
+       "PIC.PPM is a JPEG picture whose header veltor-depthmap cannot take (\"bad code lengths\")"},
+      // A table past the first scan, where the walk finds it after the entropy-coded data (FF 00 is data).
+      {std::string("\xff\xd8\xff\xda\x00\x02\x12\xff\x00\x34\xff\xd0\x56\xff\xc4\x01\x41\x00", 18) +
+           std::string(16, '\x13') + std::string(304, '\x01'),
+       "PIC.PPM is a JPEG whose Huffman tables are damaged"},
+      // stb_image would read these into an int past its range.
       {"P5\n# a comment\n 2147483648 1\n255\n", "PIC.PPM is a PNM picture whose header gives a size or maximum of ten digits"},
-      // A chunk that claims 2 GiB in a file of a few bytes: a memory bomb.
+      {"P5\n1 1\n1000000000\n", "PIC.PPM is a PNM picture whose header gives a size or maximum of ten digits"},
+      // A chunk that claims 2 GiB in a file of a few bytes is read a piece at a time: what is there is damaged.
       {std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x25\0\0\0\x09\x08\0\0\0\0\0\0\0\0"
                    "\x7f\xff\xff\xf0IDATxyz", 44),
-       "PIC.PPM needs more memory to decode than veltor-depthmap allows (1024 MiB)"},
+       "PIC.PPM could not be decoded (its compressed data does not begin as zlib data does)"},
+      // Past the end of a file that has no picture: no advice to scale it down.
+      {std::string("\xff") + std::string(4000, '\0'), "PIC.PPM is a JPEG picture whose header veltor-depthmap cannot take (\"no SOI\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Header);
@@ -112,4 +152,84 @@ TEST(DepthMapRule, EightBitBmpsVeltorReadsAreKeptAsTheyAre) {
   }
   const std::vector<uint8_t> notBmp = {'B', 'N', 0, 0};
   EXPECT_FALSE(UsableAsItIs(notBmp.data(), notBmp.size()));
+}
+
+TEST(DepthMapRule, WidePicturesScaleToTheRoundedHeight) {
+  struct Case {
+    int Width, Height, MadeWidth, MadeHeight;
+  } cases[] = {
+      {5000, 1, 2048, 1},       // under half a row scaled: still one row
+      {3000, 1000, 2048, 683},  // 682.67 rows, rounded
+      {2049, 3, 2048, 3},
+      {2048, 5, 2048, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    const std::vector<uint8_t> picture = Pgm(c.Width, c.Height);
+    const std::vector<uint8_t> map = DepthMapOfBytes(picture.data(), picture.size(), "PIC.PGM", {});
+    EXPECT_EQ(Field(map, 18), c.MadeWidth);
+    EXPECT_EQ(Field(map, 22), c.MadeHeight);
+    EXPECT_EQ(map.size(), 1078u + static_cast<size_t>(c.MadeWidth) * static_cast<size_t>(c.MadeHeight));
+  }
+}
+
+TEST(DepthMapRule, ColourIsRefusedAtAnyWidth) {
+  // Red and blue stripes: on no colour map, and wider than 2048, so scaled.
+  std::vector<std::array<int, 3>> pixels;
+  for (int i = 0; i < 3000 * 2; ++i) pixels.push_back(i % 2 ? std::array<int, 3>{65535, 0, 0} : std::array<int, 3>{0, 0, 65535});
+  const std::vector<uint8_t> picture = Ppm16(3000, 2, pixels);
+  EXPECT_NE(RefusalFor(picture).find("PIC.PPM is in colour and painted with no colour map"), std::string::npos);
+  DepthMapOptions colour;
+  colour.Colour = true;
+  EXPECT_EQ(Field(DepthMapOfBytes(picture.data(), picture.size(), "PIC.PPM", colour), 18), 2048);
+}
+
+TEST(DepthMapRule, ReverseTurnsTheHeightsOfAnyPicture) {
+  const std::vector<uint8_t> grey = Bytes(std::string("P5\n4 1\n255\n\x0a\x14\x32\xc8", 15));
+  DepthMapOptions reverse;
+  reverse.Reverse = true;
+  EXPECT_EQ(Heights(DepthMapOfBytes(grey.data(), grey.size(), "PIC.PGM", {})), (std::vector<std::vector<int>>{{0, 2, 8, 40}}));
+  EXPECT_EQ(Heights(DepthMapOfBytes(grey.data(), grey.size(), "PIC.PGM", reverse)),
+            (std::vector<std::vector<int>>{{40, 38, 32, 0}}));
+  reverse.Full = true;
+  EXPECT_EQ(Heights(DepthMapOfBytes(grey.data(), grey.size(), "PIC.PGM", reverse)),
+            (std::vector<std::vector<int>>{{245, 235, 205, 55}}));
+}
+
+TEST(DepthMapRule, BmpsStoredTopRowFirstAreTakenAsTheOthersAre) {
+  struct Case {
+    const char* What;
+    uint16_t BitCount;
+    int PaletteEntries;
+    std::vector<uint8_t> BottomRowFirst, TopRowFirst;  // two rows of three pixels, padded
+  } cases[] = {
+      {"8-bit", 8, 256, {10, 20, 30, 0, 90, 60, 0, 0}, {90, 60, 0, 0, 10, 20, 30, 0}},
+      {"24-bit", 24, 0,
+       {10, 10, 10, 20, 20, 20, 30, 30, 30, 0, 0, 0, 90, 90, 90, 60, 60, 60, 0, 0, 0, 0, 0, 0},
+       {90, 90, 90, 60, 60, 60, 0, 0, 0, 0, 0, 0, 10, 10, 10, 20, 20, 20, 30, 30, 30, 0, 0, 0}},
+  };
+  DepthMapOptions colour;
+  colour.Colour = true;  // the fixture's palette is in colour
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::vector<uint8_t> bottomUp = MakeBmp({.BitCount = c.BitCount, .Width = 3, .Height = 2, .PaletteEntries = c.PaletteEntries,
+                                                   .Pixels = c.BottomRowFirst});
+    const std::vector<uint8_t> topDown = MakeBmp({.BitCount = c.BitCount, .Width = 3, .Height = -2, .PaletteEntries = c.PaletteEntries,
+                                                  .Pixels = c.TopRowFirst});
+    const auto made = Heights(DepthMapOfBytes(bottomUp.data(), bottomUp.size(), "PIC.BMP", colour));
+    EXPECT_EQ(Heights(DepthMapOfBytes(topDown.data(), topDown.size(), "PIC.BMP", colour)), made);
+    EXPECT_EQ(made[0][1] > made[1][1], c.BitCount == 24);  // the rows kept in their order, not flipped
+  }
+}
+
+TEST(DepthMapRule, TheDecodersMemoryIsGivenBackAfterEveryPicture) {
+  // A header that makes the decoder take 600 MB before it finds no pixels: had
+  // the first not been given back, the next would not fit the budget.
+  const std::vector<uint8_t> empty = Bytes("P6\n10000 10000\n65535\n");
+  const std::string first = RefusalFor(empty);
+  EXPECT_NE(first.find("could not be decoded"), std::string::npos) << first;
+  for (int again = 0; again < 3; ++again) EXPECT_EQ(RefusalFor(empty), first);
+  const std::vector<uint8_t> sound = Pgm(40, 30);
+  for (int again = 0; again < 100; ++again)
+    ASSERT_EQ(DepthMapOfBytes(sound.data(), sound.size(), "PIC.PGM", {}).size(), 1078u + 40 * 30);
 }
