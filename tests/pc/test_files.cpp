@@ -417,3 +417,10 @@ TEST_F(FilesTest, NamesAtTheEdgesOfTheCodePage) {
     std::filesystem::remove(c.OnDisk);
   }
 }
+
+// Where a file is written from: its own folder, the root too (an unnamed file is made there).
+TEST(FileNames, TheFolderOfAName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NAME.BMP", "."}, {"/NAME.BMP", "/"}, {"sub/NAME.BMP", "sub"}, {"/a/b/NAME.BMP", "/a/b"}, {"./NAME.BMP", "."}};
+  for (const auto& [name, folder] : cases) EXPECT_EQ(FolderOf(name), folder) << name;
+}

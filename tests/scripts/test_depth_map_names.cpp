@@ -179,6 +179,20 @@ TEST_F(DepthMapNamesTest, NamesAndOutputsAsVeltorTreatsItsFiles) {
        {"same.bmp", "SAME.BMP"}, 1, "veltor-depthmap: SAME.BMP is the picture same.bmp itself",
        [&] { EXPECT_EQ(ReadFileBytes("same.bmp"), made); EXPECT_EQ(ModeOf("SAME.BMP"), 0u); }},
       {"one name only", [] {}, {"pic.png"}, 2, "veltor-depthmap: the name of the depth map to write is missing", [] {}},
+      {"--help after -- is a name", [] {}, {"--", "--help", "HELP.BMP"}, 1,
+       "veltor-depthmap: --help: No such file or directory; give the name of a picture file",
+       [] { EXPECT_EQ(ModeOf("HELP.BMP"), 0u); }},
+      {"sub/OTHER.PNG in other letters than sub/Other.png", [&] { mkdir("sub", 0755); WriteFileBytes("sub/Other.png", picture); },
+       {"sub/OTHER.PNG", "SUB.BMP"}, 0, "", [&] { EXPECT_EQ(ReadFileBytes("SUB.BMP"), made); }},
+      {"a name of 12 characters, as the prompt takes", [] {}, {"pic.png", "ABCDEFGH.BMP"}, 0, "",
+       [&] { EXPECT_EQ(ReadFileBytes("ABCDEFGH.BMP"), made); }},
+      {"names beyond ASCII, as they are on disk", [&] { WriteFileBytes("café.png", picture); }, {"café.png", "ÉTÉ.BMP"}, 0, "",
+       [&] { EXPECT_EQ(ReadFileBytes("ÉTÉ.BMP"), made); }},
+      {"a picture's name code page 437 cannot spell", [&] { WriteFileBytes("深度.png", picture); }, {"深度.png", "DEEP.BMP"}, 0,
+       "", [&] { EXPECT_EQ(ReadFileBytes("DEEP.BMP"), made); }},
+      {"a depth map's name code page 437 cannot spell", [] {}, {"pic.png", "深度.BMP"}, 1,
+       "veltor-depthmap: 深度.BMP: veltor's file names take only the characters of code page 437",
+       [] { EXPECT_EQ(ModeOf("深度.BMP"), 0u); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -198,4 +212,13 @@ TEST_F(DepthMapNamesTest, NamesAndOutputsAsVeltorTreatsItsFiles) {
     // No half-written file is left under any name.
     for (const std::string& entry : FolderEntries()) EXPECT_NE(entry[0], '.') << entry;
   }
+}
+
+TEST_F(DepthMapNamesTest, ANameLongerThanThePromptTakesIsNoted) {
+  WriteFileBytes("pic.png", GreyPng(5, 3, false));
+  const Finished run = RunDepthMap({"pic.png", "ABCDEFGHI.BMP"});
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_EQ(run.Errors, "veltor-depthmap: note: veltor's file-name prompt takes at most 12 characters (8.3), "
+                        "\"ABCDEFGHI.BMP\" is longer\n");
+  EXPECT_EQ(run.Output, "ABCDEFGHI.BMP: depth map 5 x 3\n");
 }
