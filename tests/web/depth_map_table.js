@@ -1,7 +1,9 @@
 // One table of pictures through veltor-depthmap and through the page in Chromium:
 // the same bytes from both, the heights the documented rule gives (worked out
-// here on its own, from the pixels this script wrote), and the colour pictures
-// refused by both with the same words, then taken with --colour.
+// here on its own, from the pixels this script wrote), the colour maps of
+// tests/scripts/colour_map_table.py (painted by matplotlib, in the tools'
+// direction and, with --reverse, the other way) named alike by both, and the
+// colour pictures refused by both with the same words, then taken with --colour.
 //
 //   node depth_map_table.js SITE VELTOR-DEPTHMAP
 'use strict';
@@ -18,8 +20,11 @@ const depthmap = path.resolve(depthmapArgument || 'veltor-depthmap');
 const WaitMs = 60000;
 const N = 40;  // the default heights
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-depthmaps-'));
-const ColourRefusal = ' is in colour: a colour-mapped depth map or a photo, whose brightness is not its depth; ' +
-  'save the depth map as grey, or give --colour to use its brightness anyway';
+const ColourRefusal = ' is in colour and painted with no colour map veltor-depthmap knows (Spectral, inferno, magma, ' +
+  'plasma, viridis, cividis, turbo): save a depth map as grey (Depth Anything V2: --pred-only --grayscale; MiDaS: ' +
+  '--grayscale), or for a photo give --colour to take its brightness as the depth';
+// Debian's python3, whose matplotlib paints the colour maps.
+const Python = '/usr/bin/python3', MapTable = path.join(__dirname, '..', 'scripts', 'colour_map_table.py');
 
 // --- pictures: pixels as 16-bit R, G, B, A, and files written from them ---
 
@@ -97,19 +102,6 @@ function scene(x, y, width, height) {
   const ball = 0.5 ** 2 - u * u - v * v;
   return Math.max(0.2 + 0.1 * v, ball > 0 ? 0.4 + Math.sqrt(ball) : 0);
 }
-// A Spectral-like colour map (red far, through yellow and green, to blue near): its
-// brightness peaks in the middle, so it is no depth.
-function spectral(t) {
-  const stops = [[158, 1, 66], [244, 109, 67], [254, 224, 139], [171, 221, 164], [50, 136, 189], [94, 79, 162]];
-  const at = Math.min(0.9999, t) * (stops.length - 1), i = Math.floor(at), f = at - i;
-  return stops[i].map((c, k) => Math.round(c + (stops[i + 1][k] - c) * f) * 257).concat(65535);
-}
-function inferno(t) {
-  const stops = [[0, 0, 4], [87, 16, 110], [188, 55, 84], [249, 142, 9], [252, 255, 164]];
-  const at = Math.min(0.9999, t) * (stops.length - 1), i = Math.floor(at), f = at - i;
-  return stops[i].map((c, k) => Math.round(c + (stops[i + 1][k] - c) * f) * 257).concat(65535);
-}
-
 // --- the rule, worked out here ---
 
 // The brightness at 16 bits of every pixel, laid on black.
@@ -190,25 +182,29 @@ function table() {
   assert.equal(decoded.length, 160 * 90, 'ImageMagick did not decode grey.jpg');
   add('grey.jpg', 'GREY.BMP', picture(160, 90, (x, y) => grey8(decoded[y * 160 + x])),
     fs.readFileSync(path.join(work, 'grey.jpg')), { slack: 1 });
-  // What depth tools save by default: a Spectral-like map, and photo | white bar | inferno map.
-  p = picture(128, 96, (x, y) => spectral(shape(128, 96)(x, y)));
-  add('spectral.png', 'SPECTRAL.BMP', p, png(p, 2, 8), { colour: true });
-  p = picture(200, 60, (x, y) => x < 95 ? [((x * 5) % 256) * 257, (120 + y) * 257, 80 * 257, 65535] : x < 105 ? [65535, 65535, 65535, 65535]
-    : inferno(shape(95, 60)(x - 105, y)));
-  add('composite.png', 'COMPOSIT.BMP', p, png(p, 2, 8), { colour: true });
+  // What depth tools save: the depth in grey and through every colour map, both ways, PNG and JPEG;
+  // a photo, and photo | white bar | inferno.
+  fs.mkdirSync(path.join(work, 'maps'));
+  const painted = spawnSync(Python, [MapTable, '--make', path.join(work, 'maps')], { encoding: 'utf8' });
+  assert.equal(painted.status, 0, painted.stderr);
+  for (const c of JSON.parse(fs.readFileSync(path.join(work, 'maps', 'table.json'), 'utf8')).cases) {
+    const name = c.file.replace(/[^a-z0-9]/gi, '').toUpperCase().slice(0, 8) + '.BMP';  // the program's output
+    cases.push({ file: path.join('maps', c.file), name, p: null, bytes: null, colour: c.refused, reverse: c.reverse, reading: c.reading });
+  }
   // A kind neither decodes: both refuse it alike, naming a command that converts it.
   const webp = Buffer.concat([Buffer.from('RIFF'), Buffer.from([30, 0, 0, 0]), Buffer.from('WEBPVP8L'), Buffer.alloc(18)]);
   add('picture.webp', 'PICTURE.BMP', null, webp, { refused: ' is not a picture veltor-depthmap reads (PNG, JPEG, BMP, GIF, ' +
     'TGA or PNM): save it as a PNG first, e.g. with ImageMagick: convert ' });
-  for (const c of cases) fs.writeFileSync(path.join(work, c.file), c.bytes);
+  for (const c of cases) if (c.bytes) fs.writeFileSync(path.join(work, c.file), c.bytes);
   fs.mkdirSync(path.join(work, 'program'));
   return cases;
 }
 
 function runProgram(c, colour) {
   const output = path.join(work, 'program', (colour ? 'colour-' : '') + c.name);
-  const run = spawnSync(depthmap, [...(colour ? ['--colour'] : []), path.join(work, c.file), output], { cwd: work, encoding: 'latin1' });
-  return { status: run.status, errors: run.stderr, bytes: fs.existsSync(output) ? fs.readFileSync(output) : null };
+  const options = [...(colour ? ['--colour'] : []), ...(c.reverse ? ['--reverse'] : [])];
+  const run = spawnSync(depthmap, [...options, path.join(work, c.file), output], { cwd: work, encoding: 'latin1' });
+  return { status: run.status, errors: run.stderr, output: run.stdout, bytes: fs.existsSync(output) ? fs.readFileSync(output) : null };
 }
 
 async function until(what, check) {
@@ -226,10 +222,10 @@ async function addOnPage(page, c) {
   await (await page.$('#add')).uploadFile(path.join(work, c.file));
   return until(c.file + ' added or refused', async () => {
     const notice = await page.$eval('#notice', (element) => element.textContent);
-    const added = notice.match(/ added as (\S+)$/);
+    const added = notice.match(/ added as ([^\s:]+)(: .*)?$/);
     if (!added) return notice && { notice };
     const bytes = await folderFile(page, added[1]);
-    return bytes && { bytes };
+    return bytes && { bytes, notice, name: added[1] };
   });
 }
 async function removeOnPage(page, name) {
@@ -259,13 +255,15 @@ async function main() {
     await modulesReached(page);
     await page.waitForFunction(() => document.body.dataset.ready === 'yes', { timeout: WaitMs });
     for (const c of cases) {
+      if (c.reverse) await page.click('#reverse');
       const program = runProgram(c, false), onPage = await addOnPage(page, c);
+      let kept = onPage.name;  // the file the page added
       if (c.refused) {
         assert.equal(program.status, 1, c.file + ': exit ' + program.status);
         assert.equal(program.bytes, null, c.file + ': a file was written');
         assert.equal(program.errors.split(': ')[0], 'veltor-depthmap');
         assert.ok(program.errors.includes(path.join(work, c.file) + c.refused), program.errors);
-        assert.ok(onPage.notice && onPage.notice.startsWith(c.file + c.refused), c.file + ' on the page: ' + onPage.notice);
+        assert.ok(onPage.notice && onPage.notice.startsWith(path.basename(c.file) + c.refused), c.file + ' on the page: ' + onPage.notice);
         console.log(`${c.file}: refused by both`);
         continue;
       }
@@ -273,24 +271,34 @@ async function main() {
         assert.equal(program.status, 1, c.file + ': exit ' + program.status);
         assert.equal(program.bytes, null, c.file + ': a file was written');
         assert.equal(program.errors, 'veltor-depthmap: ' + path.join(work, c.file) + ColourRefusal + '\n');
-        assert.equal(onPage.notice, c.file + ColourRefusal, c.file + ': the page said otherwise');
+        assert.equal(onPage.notice, path.basename(c.file) + ColourRefusal, c.file + ': the page said otherwise');
         console.log(`${c.file}: refused by both`);
         // Taken with --colour: the program's option, the page's box.
         const taken = runProgram(c, true);
         assert.equal(taken.status, 0, taken.errors);
         await page.click('#colour');
         const again = await addOnPage(page, c);
+        kept = again.name;
         await page.click('#colour');
         assert.ok(again.bytes, c.file + ' with --colour on the page: ' + again.notice);
         assert.ok(again.bytes.equals(taken.bytes), c.file + ' with --colour: the page gave other bytes');
-        console.log(`${c.file} with --colour: same bytes, ${checkHeights(c, taken.bytes)}`);
+        console.log(`${c.file} with --colour: same bytes, ${c.p ? checkHeights(c, taken.bytes) : 'its brightness'}`);
+      } else if (c.reading) {
+        // A colour map, read by both alike and named alike: the program's line, the page's notice.
+        assert.equal(program.status, 0, c.file + ': ' + program.errors);
+        assert.equal(program.output, `${path.join(work, c.file)}: ${c.reading}: depth map 320 x 240\n`);
+        assert.ok(onPage.bytes, c.file + ' on the page: ' + onPage.notice);
+        assert.equal(onPage.notice, `${path.basename(c.file)} added as ${onPage.name}: ${c.reading}`);
+        assert.ok(onPage.bytes.equals(program.bytes), c.file + ': the page gave other bytes');
+        console.log(`${c.file}: same bytes, ${c.reading}`);
       } else {
         assert.equal(program.status, 0, c.file + ': ' + program.errors);
         assert.ok(onPage.bytes, c.file + ' on the page: ' + onPage.notice);
         assert.ok(onPage.bytes.equals(program.bytes), c.file + ': the page gave other bytes');
-        console.log(`${c.file}: same bytes, ${checkHeights(c, program.bytes)}`);
+        console.log(`${c.file}: same bytes${c.p ? ', ' + checkHeights(c, program.bytes) : ''}`);
       }
-      await removeOnPage(page, c.name);  // the folder stays small
+      if (c.reverse) await page.click('#reverse');
+      await removeOnPage(page, kept);  // the folder stays small
     }
     console.log('PASS depth_map_table');
   } finally {

@@ -1157,7 +1157,7 @@ Object.assign(tests, {
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' });
     assert.equal(await focusedName(page), 'screen-area');
     const walk = ['read-screen', ...MenuKeys.map((label) => 'key ' + label[0]), 'KOR1.MAP', 'PT1.BMP', 'PT1.png', 'TORUS.BMP',
-      'TORUS.png', 'VELTOR.DOC', 'add', 'colour', 'startup', 'help'];
+      'TORUS.png', 'VELTOR.DOC', 'add', 'colour', 'reverse', 'startup', 'help'];
     const forward = [];
     for (const _ of walk) {
       await page.keyboard.press('Tab');

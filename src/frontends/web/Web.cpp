@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "bmp/BmpFields.h"
 #include "depthmap/DepthMap.h"
+#include "depthmap/Messages.h"
+#include "depthmap/PictureSource.h"
 #include "frontends/screen/Screen.h"
 #include "pc/CodePage.h"
 #include "pc/BesideScreen.h"
@@ -264,31 +267,51 @@ static std::string EndMessage(const ProgramEnd& end) {
 
 // A picture added to the folder becomes a depth map by veltor-depthmap's own
 // routine. The page calls this while the program waits; it touches none of the
-// program's state. 1 when made (WebDepthMapBytes, WebDepthMapSize), 0 when
-// refused (WebDepthMapMessage).
-static std::vector<uint8_t> MadeDepthMap;
+// program's state. The picture stays in the page's memory (Module.pictureBytes)
+// and is read from there a piece at a time, so a large file never fills the
+// program's. 1 when made (WebDepthMapBytes, WebDepthMapSize, and how a colour
+// map was read in WebDepthMapReading), 0 when refused (WebDepthMapMessage).
+EM_JS(int, WebReadPicture, (double at, uint8_t* out, int count), {
+  const bytes = Module.pictureBytes;
+  const part = bytes.subarray(Math.min(at, bytes.length), Math.min(at + count, bytes.length));
+  HEAPU8.set(part, out);
+  return part.length;
+});
+namespace {
+class PageSource : public PictureSource {
+ public:
+  size_t ReadAt(int64_t at, uint8_t* out, size_t count) override {
+    return static_cast<size_t>(WebReadPicture(static_cast<double>(at), out, static_cast<int>(std::min<size_t>(count, 1 << 30))));
+  }
+};
+}  // namespace
+static DepthMap MadeDepthMap;
 static std::string DepthMapMessage;
-extern "C" EMSCRIPTEN_KEEPALIVE int WebMakeDepthMap(const uint8_t* bytes, int size, const char* name, int colour) {
-  MadeDepthMap.clear();
+extern "C" EMSCRIPTEN_KEEPALIVE int WebMakeDepthMap(const char* name, int colour, int reverse) {
+  MadeDepthMap = {};
   DepthMapMessage.clear();
+  PageSource source;
   try {
     DepthMapOptions options;
     options.Colour = colour != 0;
-    MadeDepthMap = DepthMapOfBytes(bytes, static_cast<size_t>(size), name, options);
+    options.Reverse = reverse != 0;
+    MadeDepthMap = MakeDepthMap(source, name, options);
     return 1;
   } catch (const Refusal& refusal) {
     // An 8-bit BMP came here only because veltor cannot read it as it stands: that first.
-    const std::string why = NotUsableAsItIs(bytes, static_cast<size_t>(size));
-    DepthMapMessage = why.empty() ? refusal.Message
-                                  : std::string(name) + " is an 8-bit BMP veltor cannot read as it is (" + why +
-                                        "), nor make a grey depth map of: " + refusal.Message;
+    uint8_t head[BitmapHeadersSize];
+    const std::string why = NotUsableAsItIs(head, source.ReadAt(0, head, sizeof head));
+    DepthMapMessage = ShownText(why.empty() ? refusal.Message
+                                            : std::string(name) + " is an 8-bit BMP veltor cannot read as it is (" + why +
+                                                  "), nor make a grey depth map of: " + refusal.Message);
   } catch (const std::bad_alloc&) {
-    DepthMapMessage = std::string(name) + ": not enough memory to read the picture; scale it down first";
+    DepthMapMessage = ShownText(std::string(name) + ": not enough memory to read the picture; scale it down first");
   }
   return 0;
 }
-extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* WebDepthMapBytes() { return MadeDepthMap.data(); }
-extern "C" EMSCRIPTEN_KEEPALIVE int WebDepthMapSize() { return static_cast<int>(MadeDepthMap.size()); }
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* WebDepthMapBytes() { return MadeDepthMap.Bytes.data(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int WebDepthMapSize() { return static_cast<int>(MadeDepthMap.Bytes.size()); }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebDepthMapReading() { return MadeDepthMap.Reading.c_str(); }
 extern "C" EMSCRIPTEN_KEEPALIVE const char* WebDepthMapMessage() { return DepthMapMessage.c_str(); }
 // An 8-bit BMP veltor reads as it stands goes into the folder unchanged.
 extern "C" EMSCRIPTEN_KEEPALIVE int WebUsableAsItIs(const uint8_t* bytes, int size) {

@@ -367,7 +367,7 @@ export const folder = {
     if (!files.length) return;
     if (this.elsewhere || this.handingOver)
       return this.tell('Not added: veltor runs in another tab; use it here first.');
-    const colour = $('colour').checked;
+    const colour = $('colour').checked, reverse = $('reverse').checked;
     const read = [];
     for (const file of files) {
       try {
@@ -384,17 +384,18 @@ export const folder = {
       const taken = new Set(this.folderNames().map((name) => name.toUpperCase()));
       let picture = null;  // the last picture added, whose stereogram is offered
       const lines = read.map(({ file, bytes, error }) => {
-        if (error) return file.name + ' was not added: ' + error;
+        const shown = shownText(file.name);
+        if (error) return shown + ' was not added: ' + error;
         try {
-          const [wanted, kept, isMap] = addedFile(file, bytes, colour);
+          const [wanted, kept, isMap, reading] = addedFile(file, bytes, colour, reverse);
           const name = freeName(wanted, taken);
           this.writeFile(name, kept, true);
           taken.add(name);
           if (isMap) picture = name;
-          return file.name + ' added as ' + name;
+          return shown + ' added as ' + name + (reading ? ': ' + reading : '');
         } catch (error) {
           const why = error.message || String(error);
-          return why.startsWith(file.name) ? why : file.name + ' was not added: ' + why;  // the program's words name it
+          return why.startsWith(shown) ? why : shown + ' was not added: ' + why;  // the program's words name it
         }
       });
       this.tell(lines.join('\n'));
@@ -567,17 +568,25 @@ function isPicture(file, bytes) {
     /^image\//.test(file.type) || PictureSignatures.some((start) => start.every((byte, i) => bytes[i] === byte));
 }
 
-// The name and bytes an added file takes in the folder, and whether they are a depth
-// map: an 8-bit BMP veltor reads as it stands, and any file not a picture, go in as
-// they are; any other picture becomes the depth map NAME.BMP by veltor-depthmap's
-// own routine in the program.
-function addedFile(file, bytes, colour) {
+// The name and bytes an added file takes in the folder, whether they are a depth
+// map, and how a colour map was read: an 8-bit BMP veltor reads as it stands, and
+// any file not a picture, go in as they are; any other picture becomes the depth
+// map NAME.BMP by veltor-depthmap's own routine in the program.
+function addedFile(file, bytes, colour, reverse) {
   // Only the headers decide, so only they are copied: a whole tall map copied in
   // would grow the program's memory by its size for good.
   if (!isPicture(file, bytes)) return [dosName(file.name, null), bytes, false];
   if (withBytes(bytes.subarray(0, HeadersSize), (at, size) => Module._WebUsableAsItIs(at, size)))
     return [dosName(file.name, null), bytes, true];
-  return [dosName(file.name, 'BMP'), depthMapBmp(bytes, file.name, colour), true];
+  const [map, reading] = depthMapBmp(bytes, file.name, colour, reverse);
+  return [dosName(file.name, 'BMP'), map, true, reading];
+}
+
+// A name as the program's messages show it: control characters as \xNN, so no
+// name can play tricks on the notice line (depthmap/Messages.h).
+function shownText(text) {
+  return text.replace(/[\x00-\x1f\x7f-\x9f]/g, (c) => [...new TextEncoder().encode(c)]
+    .map((byte) => '\\x' + byte.toString(16).padStart(2, '0')).join(''));
 }
 
 // Calls the program with a copy of the bytes in its memory.
@@ -591,18 +600,21 @@ function withBytes(bytes, use) {
   }
 }
 
-// The depth map veltor-depthmap makes of the picture, with --colour when chosen; a
-// refusal is an Error with the program's words.
-function depthMapBmp(bytes, fileName, colour) {
+// The depth map veltor-depthmap makes of the picture, with --colour and --reverse
+// when chosen, and how a colour map was read; a refusal is an Error with the
+// program's words. The program reads the picture from here as it needs it.
+function depthMapBmp(bytes, fileName, colour, reverse) {
   const nameSize = Module.lengthBytesUTF8(fileName) + 1;
   const name = Module._malloc(nameSize);
   try {
     Module.stringToUTF8(fileName, name, nameSize);
-    const made = withBytes(bytes, (at) => Module._WebMakeDepthMap(at, bytes.length, name, colour ? 1 : 0));
-    if (!made) throw new Error(Module.UTF8ToString(Module._WebDepthMapMessage()));
+    Module.pictureBytes = bytes;
+    if (!Module._WebMakeDepthMap(name, colour ? 1 : 0, reverse ? 1 : 0))
+      throw new Error(Module.UTF8ToString(Module._WebDepthMapMessage()));
     const at = Module._WebDepthMapBytes();
-    return Module.HEAPU8.slice(at, at + Module._WebDepthMapSize());
+    return [Module.HEAPU8.slice(at, at + Module._WebDepthMapSize()), Module.UTF8ToString(Module._WebDepthMapReading())];
   } finally {
+    Module.pictureBytes = null;
     Module._free(name);
   }
 }
