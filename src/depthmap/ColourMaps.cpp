@@ -16,7 +16,6 @@ namespace {
 // last of the map's colours that do: only those can be a colour's nearest there.
 constexpr int CellShift = 3, CellsPerSide = 256 >> CellShift, CellCount = CellsPerSide * CellsPerSide * CellsPerSide;
 constexpr int OnMapSquare = OnMapDistance * OnMapDistance;
-static_assert(OnMapSquare <= 255, "a distance must fit a byte");
 
 struct CellMaps {
   uint8_t Near[CellCount];  // bit m: map m passes near
@@ -52,32 +51,65 @@ void MakeCells() {
   CellsMade = true;
 }
 
-// Colours seen before, by a hash of the colour: a colour-mapped PNG has a few hundred.
-struct Seen {
-  uint32_t Key;  // the colour, and bit 24 once it holds one
-  MapPlaces Places;
-};
+// Colours seen before, by a hash of the colour: a colour-mapped PNG has a few
+// hundred. A slot knows the colour, the maps it lies on and, once a map's values
+// were wanted, its places: a photo's colours need only the first, and the table
+// of those stays in the processor's cache.
 constexpr int SeenBits = 16;
-Seen SeenColours[1 << SeenBits];
+constexpr uint64_t Known = uint64_t{1} << 24, PlacesKnown = uint64_t{1} << 25;
+uint64_t SeenKeys[1 << SeenBits];  // the colour, Known, PlacesKnown, and from bit 32 the maps it lies on
+uint8_t SeenPlaces[1 << SeenBits][ColourMapCount];
 
-MapPlaces Work(int red, int green, int blue) {
-  MapPlaces places{};
-  const int cell = ColourCell(static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue));
-  for (int m = 0; m < ColourMapCount; ++m) {
-    if (!(Cells.Near[cell] >> m & 1)) continue;
-    int best = OnMapSquare + 1, nearest = 0;
-    for (int i = Cells.First[m][cell]; i <= Cells.Last[m][cell]; ++i) {
-      const uint8_t* colour = ColourMaps[m].Colours[i];
-      const int dr = red - colour[0], dg = green - colour[1], db = blue - colour[2];
-      const int square = dr * dr + dg * dg + db * db;
-      if (square < best) best = square, nearest = i;
-    }
-    if (best > OnMapSquare) continue;
-    places.OnMaps |= static_cast<uint8_t>(1 << m);
-    places.Place[m] = static_cast<uint8_t>(ColourMaps[m].NearFirst ? 255 - nearest : nearest);
-    places.Distance[m] = static_cast<uint8_t>(best);
+// The nearest of map m's colours to this one among those from `first` to `last`, and the square of its distance.
+int Nearest(int m, int first, int last, int red, int green, int blue, int& square) {
+  int best = 1 << 30, nearest = first;
+  for (int i = first; i <= last; ++i) {
+    const uint8_t* colour = ColourMaps[m].Colours[i];
+    const int dr = red - colour[0], dg = green - colour[1], db = blue - colour[2];
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < best) best = distance, nearest = i;
   }
-  return places;
+  square = best;
+  return nearest;
+}
+
+// Whether one of those colours lies within OnMapDistance: the first found will do.
+bool AnyNear(int m, int first, int last, int red, int green, int blue) {
+  for (int i = first; i <= last; ++i) {
+    const uint8_t* colour = ColourMaps[m].Colours[i];
+    const int dr = red - colour[0], dg = green - colour[1], db = blue - colour[2];
+    if (dr * dr + dg * dg + db * db <= OnMapSquare) return true;
+  }
+  return false;
+}
+
+uint8_t PlaceOf(int m, int nearest) { return static_cast<uint8_t>(ColourMaps[m].NearFirst ? 255 - nearest : nearest); }
+
+// The colour's slot, holding which maps it lies on, and its places too when asked for.
+size_t Seen(uint8_t red, uint8_t green, uint8_t blue, bool places) {
+  if (!CellsMade) MakeCells();
+  const uint64_t colour = static_cast<uint64_t>(red) << 16 | static_cast<uint64_t>(green) << 8 | blue;
+  const size_t slot = static_cast<size_t>((colour * 2654435761u) & 0xFFFFFFFF) >> (32 - SeenBits);
+  const uint64_t held = SeenKeys[slot];
+  if ((held & 0xFFFFFF) == colour && (held & Known) && (!places || (held & PlacesKnown))) return slot;
+  const int cell = ColourCell(red, green, blue);
+  uint64_t on = 0;
+  for (int m = 0; m < ColourMapCount; ++m) {
+    SeenPlaces[slot][m] = 0;
+    if (!(Cells.Near[cell] >> m & 1)) continue;
+    const int first = Cells.First[m][cell], last = Cells.Last[m][cell];
+    if (!places) {
+      on |= static_cast<uint64_t>(AnyNear(m, first, last, red, green, blue)) << m;
+      continue;
+    }
+    int square;
+    const int nearest = Nearest(m, first, last, red, green, blue, square);
+    if (square > OnMapSquare) continue;
+    on |= uint64_t{1} << m;
+    SeenPlaces[slot][m] = PlaceOf(m, nearest);
+  }
+  SeenKeys[slot] = colour | Known | (places ? PlacesKnown : 0) | on << 32;
+  return slot;
 }
 
 }  // namespace
@@ -87,32 +119,36 @@ const uint8_t* MapsNearCells() {
   return Cells.Near;
 }
 
+uint8_t OnMapsOf(uint8_t red, uint8_t green, uint8_t blue) {
+  return static_cast<uint8_t>(SeenKeys[Seen(red, green, blue, false)] >> 32);
+}
+
 MapPlaces PlacesOf(uint8_t red, uint8_t green, uint8_t blue) {
-  if (!CellsMade) MakeCells();
-  const uint32_t colour = static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
-  Seen& seen = SeenColours[(colour * 2654435761u) >> (32 - SeenBits)];
-  if (seen.Key != (colour | 1u << 24)) seen = {colour | 1u << 24, Work(red, green, blue)};
-  return seen.Places;
+  const size_t slot = Seen(red, green, blue, true);
+  MapPlaces places{static_cast<uint8_t>(SeenKeys[slot] >> 32), {}};
+  std::copy_n(SeenPlaces[slot], ColourMapCount, places.Place);
+  return places;
 }
 
 uint8_t PlaceOn(int m, uint8_t red, uint8_t green, uint8_t blue) {
-  const MapPlaces places = PlacesOf(red, green, blue);
-  if (places.OnMaps >> m & 1) return places.Place[m];
+  const size_t slot = Seen(red, green, blue, true);
+  if (SeenKeys[slot] >> (32 + m) & 1) return SeenPlaces[slot][m];
   // Off the map every colour of it is looked at; only the few pixels off the map a picture has need it.
   static struct {
     uint32_t Key;  // the colour, the map above it, and bit 31 once it holds one
     uint8_t Place;
   } seen[1 << 14];
   const uint32_t key = static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue | static_cast<uint32_t>(m) << 24 | 1u << 31;
-  auto& slot = seen[(key * 2654435761u) >> 18];
-  if (slot.Key == key) return slot.Place;
-  int best = 1 << 30, nearest = 0;
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t* colour = ColourMaps[m].Colours[i];
-    const int dr = red - colour[0], dg = green - colour[1], db = blue - colour[2];
-    const int square = dr * dr + dg * dg + db * db;
-    if (square < best) best = square, nearest = i;
+  auto& off = seen[(key * 2654435761u) >> 18];
+  if (off.Key != key) {
+    int square;
+    off = {key, PlaceOf(m, Nearest(m, 0, 255, red, green, blue, square))};
   }
-  slot = {key, static_cast<uint8_t>(ColourMaps[m].NearFirst ? 255 - nearest : nearest)};
-  return slot.Place;
+  return off.Place;
+}
+
+int SquareToMap(int m, uint8_t red, uint8_t green, uint8_t blue) {
+  int square;
+  Nearest(m, 0, 255, red, green, blue, square);
+  return square;
 }

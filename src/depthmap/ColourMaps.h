@@ -29,17 +29,19 @@ const uint8_t* MapsNearCells();
 inline int ColourCell(uint8_t red, uint8_t green, uint8_t blue) { return (red >> 3) << 10 | (green >> 3) << 5 | blue >> 3; }
 
 // Where one colour lies on every map: bit m of OnMaps set when it lies on map m,
-// Place[m] then its place there (0 the far end, 255 the near end) and Distance[m]
-// the square of its distance from it.
+// Place[m] then its place there (0 the far end, 255 the near end).
 struct MapPlaces {
   uint8_t OnMaps;
   uint8_t Place[ColourMapCount];
-  uint8_t Distance[ColourMapCount];
 };
 MapPlaces PlacesOf(uint8_t red, uint8_t green, uint8_t blue);
+// Only the maps it lies on.
+uint8_t OnMapsOf(uint8_t red, uint8_t green, uint8_t blue);
 
-// The colour's place on map m, however far from the map it lies.
+// The colour's place on map m, however far from the map it lies, and the square
+// of its distance from the nearest of the map's colours.
 uint8_t PlaceOn(int m, uint8_t red, uint8_t green, uint8_t blue);
+int SquareToMap(int m, uint8_t red, uint8_t green, uint8_t blue);
 
 // The maps' colours, from tools/colour_map_tables.py.
 extern const uint8_t SpectralColours[256][3], InfernoColours[256][3], MagmaColours[256][3], PlasmaColours[256][3],

@@ -337,19 +337,30 @@ class AreaScaler {
          "or for a photo give --colour to take its brightness as the depth");
 }
 
-// A row's red, green and blue at 16 bits, laid on black.
+// A row's red, green and blue at 16 bits, laid on black, and at 8 bits for the
+// colour maps when they are asked for.
 class RowColours {
  public:
   explicit RowColours(const PictureRows& picture)
-      : Picture(picture), Red(static_cast<size_t>(picture.Width)), Green(Red.size()), Blue(Red.size()) {}
+      : Picture(picture), Red(static_cast<size_t>(picture.Width)), Green(Red.size()), Blue(Red.size()),
+        Red8(Red.size()), Green8(Red.size()), Blue8(Red.size()) {}
 
-  void Take(const uint8_t* row) {
+  void Take(const uint8_t* row, bool eight) {
     const int channels = Picture.Channels;
+    const size_t count = Red.size();
+    if (!Picture.Sixteen && channels == 3) {  // the common colour picture, its bytes as they are
+      for (size_t x = 0; x < count; ++x) {
+        const uint8_t r = row[3 * x], g = row[3 * x + 1], b = row[3 * x + 2];
+        Red[x] = r * 257u, Green[x] = g * 257u, Blue[x] = b * 257u;
+        Red8[x] = r, Green8[x] = g, Blue8[x] = b;
+      }
+      return;
+    }
     const bool alpha = channels == 2 || channels == 4, colour = channels >= 3;
     const auto sample = [&](size_t at) -> uint32_t {
       return Picture.Sixteen ? reinterpret_cast<const uint16_t*>(row)[at] : row[at] * 257u;
     };
-    for (size_t x = 0; x < Red.size(); ++x) {
+    for (size_t x = 0; x < count; ++x) {
       const size_t at = x * static_cast<size_t>(channels);
       uint32_t r = sample(at), g = r, b = r;
       if (colour) g = sample(at + 1), b = sample(at + 2);
@@ -359,11 +370,32 @@ class RowColours {
       }
       Red[x] = r, Green[x] = g, Blue[x] = b;
     }
+    if (eight)
+      for (size_t x = 0; x < count; ++x) Red8[x] = EightBits(Red[x]), Green8[x] = EightBits(Green[x]), Blue8[x] = EightBits(Blue[x]);
   }
 
   const PictureRows& Picture;
   std::vector<uint32_t> Red, Green, Blue;
+  std::vector<uint8_t> Red8, Green8, Blue8;
 };
+
+// A grey picture's row (grey, or grey and alpha) as its values.
+void GreyValues(const PictureRows& picture, const uint8_t* row, const DepthMapOptions& options, std::vector<uint32_t>& values) {
+  const size_t count = values.size();
+  const auto* wide = reinterpret_cast<const uint16_t*>(row);
+  const uint32_t flip = options.Reverse ? 65535 : 0;  // v or 65535 - v, as one exclusive or
+  if (picture.Channels == 1) {
+    if (picture.Sixteen)
+      for (size_t x = 0; x < count; ++x) values[x] = wide[x] ^ flip;
+    else
+      for (size_t x = 0; x < count; ++x) values[x] = (row[x] * 257u) ^ flip;
+    return;
+  }
+  for (size_t x = 0; x < count; ++x) {
+    const uint32_t grey = picture.Sixteen ? wide[2 * x] : row[2 * x] * 257u, alpha = picture.Sixteen ? wide[2 * x + 1] : row[2 * x + 1] * 257u;
+    values[x] = OnBlack(grey, alpha) ^ flip;
+  }
+}
 
 // Every reading the picture may still turn out to have (grey, each colour map,
 // brightness) takes each row; a reading is dropped as soon as the picture has
@@ -389,7 +421,12 @@ class Readings {
   }
 
   void AddRow(const uint8_t* row) {
-    Colours.Take(row);
+    if (Picture.Channels <= 2) {  // grey by its kind: the grey itself, exactly
+      GreyValues(Picture, row, Options, Values);
+      Bright->AddRow(Values.data());
+      return;
+    }
+    Colours.Take(row, MayBeMap != 0);
     const auto count = static_cast<size_t>(Picture.Width);
     const std::vector<uint32_t>& red = Colours.Red, &green = Colours.Green, &blue = Colours.Blue;
     if (MayBeGrey && Picture.Channels >= 3)
@@ -408,14 +445,17 @@ class Readings {
     if (!MayBeGrey && MayBeMap == 0 && !Options.Colour) RefuseColour(Name);
   }
 
-  // After the last row: the map the picture is painted with, -1 for none.
-  int Map() const {
-    if (MayBeGrey) return -1;
-    int best = -1;
-    for (int m = 0; m < ColourMapCount; ++m)
-      if ((MayBeMap >> m & 1) &&
-          (best < 0 || Off(m) < Off(best) || (Off(m) == Off(best) && Distances[m] < Distances[best])))
-        best = m;
+  // After the last row: the maps the picture may be painted with, those more of
+  // its pixels lie on than on any other (bit m for map m); 0 for none.
+  uint8_t BestMaps() const {
+    if (MayBeGrey) return 0;
+    uint8_t best = 0;
+    for (int m = 0; m < ColourMapCount; ++m) {
+      if (!(MayBeMap >> m & 1)) continue;
+      const int first = best ? __builtin_ctz(best) : -1;
+      if (first < 0 || Off(m) < Off(first)) best = static_cast<uint8_t>(1 << m);
+      else if (Off(m) == Off(first)) best |= static_cast<uint8_t>(1 << m);
+    }
     return best;
   }
   // Its values or the brightness, or empty where the map's must be looked for again.
@@ -454,21 +494,33 @@ class Readings {
     uint8_t kept = 0;  // the maps whose values are still kept
     for (int m = 0; m < ColourMapCount; ++m)
       if (Maps[m]) kept |= static_cast<uint8_t>(1 << m);
-    const std::vector<uint32_t>& red = Colours.Red, &green = Colours.Green, &blue = Colours.Blue;
+    const std::vector<uint8_t>& red = Colours.Red8, &green = Colours.Green8, &blue = Colours.Blue8;
+    uint32_t last = 1u << 24;  // no colour
+    MapPlaces places{};
     for (size_t x = 0; x < red.size(); ++x) {
-      const uint8_t r = EightBits(red[x]), g = EightBits(green[x]), b = EightBits(blue[x]);
+      const uint8_t r = red[x], g = green[x], b = blue[x];
       if (!(near[ColourCell(r, g, b)] & MayBeMap)) {
         ++OffEvery;
         if (kept) DropValues(kept), kept = 0;
         continue;
       }
-      const MapPlaces places = PlacesOf(r, g, b);
-      const uint8_t off = MayBeMap & static_cast<uint8_t>(~places.OnMaps);
-      for (int m = 0; m < ColourMapCount; ++m) {
-        if (off >> m & 1) ++OffThis[m];
-        if ((MayBeMap & places.OnMaps) >> m & 1) Distances[m] += places.Distance[m];
-        if (kept >> m & 1) MapValues[m][x] = Reversed(Options, places.Place[m] * 257u);
+      if (!kept) {  // only which maps it lies on
+        const uint8_t off = MayBeMap & static_cast<uint8_t>(~OnMapsOf(r, g, b));
+        if (off == MayBeMap) {
+          ++OffEvery;
+          continue;
+        }
+        for (int m = 0; m < ColourMapCount; ++m) OffThis[m] += off >> m & 1;
+        continue;
       }
+      // A smooth depth gives runs of one colour: the last one's places serve again.
+      const uint32_t colour = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+      if (colour != last) last = colour, places = PlacesOf(r, g, b);
+      const uint8_t off = MayBeMap & static_cast<uint8_t>(~places.OnMaps);
+      if (off)
+        for (int m = 0; m < ColourMapCount; ++m) OffThis[m] += off >> m & 1;
+      for (int m = 0; m < ColourMapCount; ++m)
+        if (kept >> m & 1) MapValues[m][x] = Reversed(Options, places.Place[m] * 257u);
       if (kept & off) DropValues(static_cast<uint8_t>(kept & off)), kept &= static_cast<uint8_t>(~off);
     }
     for (int m = 0; m < ColourMapCount; ++m) {
@@ -488,11 +540,31 @@ class Readings {
   int64_t Allowance;  // pixels off a map that still leave it the picture's
   bool MayBeGrey = false;
   uint8_t MayBeMap = 0;  // bit m: colour map m
-  int64_t OffEvery = 0, OffThis[ColourMapCount] = {}, Distances[ColourMapCount] = {};
+  int64_t OffEvery = 0, OffThis[ColourMapCount] = {};
   RowColours Colours;
   std::vector<uint32_t> Values, MapValues[ColourMapCount];
   std::unique_ptr<AreaScaler> Bright, Maps[ColourMapCount];
 };
+
+// Of maps as many pixels lie on, the one they lie nearer, in the sum of the
+// squares of every pixel's distance; the first of the list of equals.
+int NearerMap(PictureRows& picture, uint8_t maps) {
+  if (!(maps & (maps - 1))) return __builtin_ctz(maps);
+  picture.Rewind();
+  RowColours colours(picture);
+  int64_t sums[ColourMapCount] = {};
+  for (int y = 0; y < picture.Height; ++y) {
+    colours.Take(picture.Next(), true);
+    for (int m = 0; m < ColourMapCount; ++m)
+      if (maps >> m & 1)
+        for (size_t x = 0; x < colours.Red8.size(); ++x)
+          sums[m] += SquareToMap(m, colours.Red8[x], colours.Green8[x], colours.Blue8[x]);
+  }
+  int best = -1;
+  for (int m = 0; m < ColourMapCount; ++m)
+    if ((maps >> m & 1) && (best < 0 || sums[m] < sums[best])) best = m;
+  return best;
+}
 
 // The picture's values on map m, each pixel its nearest place, on the map or off it.
 PictureValues PlacesOnMap(PictureRows& picture, int m, const DepthMapOptions& options) {
@@ -501,10 +573,9 @@ PictureValues PlacesOnMap(PictureRows& picture, int m, const DepthMapOptions& op
   AreaScaler scaler(picture.Width, picture.Height);
   std::vector<uint32_t> values(static_cast<size_t>(picture.Width));
   for (int y = 0; y < picture.Height; ++y) {
-    colours.Take(picture.Next());
+    colours.Take(picture.Next(), true);
     for (size_t x = 0; x < values.size(); ++x)
-      values[x] = Readings::Reversed(
-          options, PlaceOn(m, EightBits(colours.Red[x]), EightBits(colours.Green[x]), EightBits(colours.Blue[x])) * 257u);
+      values[x] = Readings::Reversed(options, PlaceOn(m, colours.Red8[x], colours.Green8[x], colours.Blue8[x]) * 257u);
     scaler.AddRow(values.data());
   }
   return scaler.Finish();
@@ -542,7 +613,8 @@ DepthMap MakeDepthMap(PictureSource& source, std::string_view name, const DepthM
   Readings readings(*picture, name, options);
   for (int y = 0; y < picture->Height; ++y) readings.AddRow(picture->Next());
   DepthMap made;
-  const int map = readings.Map();
+  const uint8_t maps = readings.BestMaps();
+  const int map = maps ? NearerMap(*picture, maps) : -1;
   PictureValues values = readings.Finish(map);
   if (map >= 0) {
     if (!values) values = PlacesOnMap(*picture, map, options);

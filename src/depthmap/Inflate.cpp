@@ -119,14 +119,16 @@ uint32_t Inflater::Bits(int count) {
 }
 
 // The next symbol of a code; -1 where the bits are no code of it. Needs 15 bits buffered.
-int Inflater::Symbol(const uint16_t* fast, const Code& code) {
+inline int Inflater::Symbol(const uint16_t* fast, const Code& code) {
   const uint16_t entry = fast[BitBuffer & ((1u << FastBits) - 1)];
-  if (entry) {
-    BitBuffer >>= entry >> 9;
-    BitCount -= entry >> 9;
-    return entry & 511;
-  }
-  // A long code (or none), one bit at a time: canonical codes of one length are consecutive.
+  if (!entry) return LongSymbol(code);
+  BitBuffer >>= entry >> 9;
+  BitCount -= entry >> 9;
+  return entry & 511;
+}
+
+// A long code (or none), one bit at a time: canonical codes of one length are consecutive.
+__attribute__((noinline)) int Inflater::LongSymbol(const Code& code) {
   int value = 0, first = 0, index = 0;
   for (int length = 1; length <= LongestCode; ++length) {
     value |= static_cast<int>(BitBuffer >> (length - 1) & 1);
@@ -223,31 +225,67 @@ bool Inflater::StoredBlock() {
 }
 
 // Symbols until the block ends or the window has no room for the longest match.
+// The bit buffer and the window's end are kept in locals here: every byte written
+// to the window could otherwise be taken for a change to them.
 bool Inflater::CodedBlock() {
   const Tables& t = *Codes;
-  uint8_t* window = Window.get();
-  while (Written + LongestMatch <= WindowSize) {
+  uint8_t* const window = Window.get();
+  size_t written = Written;
+  uint64_t bits = BitBuffer;
+  int count = BitCount;
+  const uint8_t* in = In;
+  const auto save = [&] { Written = written, BitBuffer = bits, BitCount = count, In = in; };
+  const auto load = [&] { bits = BitBuffer, count = BitCount, in = In; };
+  const auto take = [&](int n) {
+    const auto value = static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1));
+    bits >>= n, count -= n;
+    return value;
+  };
+  const auto symbol = [&](const uint16_t* fast, const Code& code) {
+    const uint16_t entry = fast[bits & ((1u << FastBits) - 1)];
+    if (entry) {
+      bits >>= entry >> 9, count -= entry >> 9;
+      return static_cast<int>(entry & 511);
+    }
+    save();
+    const int found = LongSymbol(code);
+    load();
+    return found;
+  };
+  while (written + LongestMatch <= WindowSize) {
     // 15 bits of code and 5 extra for the length, 15 and 13 for the distance.
-    if (BitCount < 48) Refill();
-    int symbol = Symbol(t.FastLiterals, t.Literals);
-    if (symbol < 256) {
-      if (symbol < 0) return Fail("a code that stands for nothing");
-      window[Written++] = static_cast<uint8_t>(symbol);
+    if (count < 48) {
+      if (InEnd - in >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        bits |= word << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+      } else {
+        save();
+        Refill();
+        load();
+      }
+    }
+    int code = symbol(t.FastLiterals, t.Literals);
+    if (code < 256) {
+      if (code < 0) return save(), Fail("a code that stands for nothing");
+      window[written++] = static_cast<uint8_t>(code);
       continue;
     }
-    if (symbol == 256) {
+    if (code == 256) {
       InBlock = false;
-      return true;
+      break;
     }
-    symbol -= 257;
-    if (symbol >= 29) return Fail("a code that stands for nothing");
-    const size_t length = LengthBase[symbol] + Bits(LengthExtra[symbol]);
-    const int code = Symbol(t.FastDistances, t.Distances);
-    if (code < 0 || code >= 30) return Fail("a code that stands for nothing");
-    const size_t distance = DistanceBase[code] + Bits(DistanceExtra[code]);
-    if (distance > Written) return Fail("a distance back past the start of the data");
-    const uint8_t* from = window + Written - distance;
-    uint8_t* to = window + Written;
+    code -= 257;
+    if (code >= 29) return save(), Fail("a code that stands for nothing");
+    const size_t length = LengthBase[code] + take(LengthExtra[code]);
+    const int far = symbol(t.FastDistances, t.Distances);
+    if (far < 0 || far >= 30) return save(), Fail("a code that stands for nothing");
+    const size_t distance = DistanceBase[far] + take(DistanceExtra[far]);
+    if (distance > written) return save(), Fail("a distance back past the start of the data");
+    const uint8_t* from = window + written - distance;
+    uint8_t* to = window + written;
     if (distance >= length) {
       std::memcpy(to, from, length);
     } else if (distance == 1) {
@@ -255,8 +293,9 @@ bool Inflater::CodedBlock() {
     } else {
       for (size_t k = 0; k < length; ++k) to[k] = from[k];  // the copy repeats what it has just written
     }
-    Written += length;
+    written += length;
   }
+  save();
   return true;
 }
 

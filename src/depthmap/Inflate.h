@@ -36,6 +36,7 @@ class Inflater {
   bool Refill();
   uint32_t Bits(int count);
   int Symbol(const uint16_t* fast, const Code& code);
+  int LongSymbol(const Code& code);
 
   MoreInput More;
   void* User;

@@ -32,6 +32,20 @@ uint8_t Paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
+// The Paeth filter undone pixel by pixel, the pixel to the left kept in
+// registers: each byte waits on the one before it, never on its store.
+template <int Step>
+void PaethRow(uint8_t* x, const uint8_t* up, size_t bytes) {
+  int left[Step] = {}, upLeft[Step] = {};
+  for (size_t i = 0; i + Step <= bytes; i += Step)
+    for (int k = 0; k < Step; ++k) {
+      const int above = up[i + static_cast<size_t>(k)];
+      left[k] = static_cast<uint8_t>(x[i + static_cast<size_t>(k)] + Paeth(left[k], above, upLeft[k]));
+      x[i + static_cast<size_t>(k)] = static_cast<uint8_t>(left[k]);
+      upLeft[k] = above;
+    }
+}
+
 }  // namespace
 
 PngReader::PngReader(SourceReader& in, std::string_view name) : In(in), Name(name) {
@@ -183,10 +197,15 @@ void PngReader::ReadFiltered(int width, uint8_t* row, uint8_t* prior) {
         x[i] = static_cast<uint8_t>(x[i] + ((x[static_cast<ptrdiff_t>(i) - step] + up[i]) >> 1));
       break;
     case 4:
-      for (size_t i = 0; i < bytes; ++i) {
-        const ptrdiff_t left = static_cast<ptrdiff_t>(i) - step;
-        x[i] = static_cast<uint8_t>(x[i] + Paeth(x[left], up[i], up[left]));
-      }
+      if (step == 1)
+        PaethRow<1>(x, up, bytes);
+      else if (step == 4)
+        PaethRow<4>(x, up, bytes);
+      else
+        for (size_t i = 0; i < bytes; ++i) {
+          const ptrdiff_t left = static_cast<ptrdiff_t>(i) - step;
+          x[i] = static_cast<uint8_t>(x[i] + Paeth(x[left], up[i], up[left]));
+        }
       break;
     default:
       Damaged("a row whose filter PNG does not have");
