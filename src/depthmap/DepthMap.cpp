@@ -122,10 +122,11 @@ const char* KindName(Kind kind) {
 
 void CheckSize(std::string_view name, int64_t width, int64_t height) {
   // Each side below 2^32, so the product cannot overflow 64 bits.
-  if (width * height > PictureMaxPixels)
+  if (width * height > PictureMaxPixels || width > PictureMaxWidth)
     Refuse(PictureCalled(name) + " is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than the " + std::to_string(PictureMaxPixels / 1'000'000) +
-           " megapixels veltor-depthmap takes: scale it down first, e.g. with ImageMagick: " +
+           " pixels, " + (width > PictureMaxWidth ? "wider than the " + std::to_string(PictureMaxWidth) + " pixels"
+                                                  : "more than the " + std::to_string(PictureMaxPixels / 1'000'000) + " megapixels") +
+           " veltor-depthmap takes: scale it down first, e.g. with ImageMagick: " +
            ConvertCommand(name, "-resize 2048x"));
   const int64_t rows = ScaledHeight(width, height);
   if (rows > MaxRowCount)
@@ -249,15 +250,15 @@ uint32_t Brightness(uint32_t r, uint32_t g, uint32_t b) {
 // Where source pixel i of a line `from` long falls on a line `to` long (to < from):
 // its first new pixel and the share of it there, out of `to`; the rest goes to the next.
 struct Share {
-  int First;
-  int64_t Weight;
+  int32_t First, Weight;
 };
 std::vector<Share> Shares(int64_t from, int64_t to) {
   std::vector<Share> shares(static_cast<size_t>(from));
   for (int64_t i = 0; i < from; ++i) {
     // In units of 1/to of a source pixel, pixel i spans [i to, (i+1) to), new pixel o [o from, (o+1) from).
     const int64_t first = i * to / from;
-    shares[static_cast<size_t>(i)] = {static_cast<int>(first), std::min((i + 1) * to, (first + 1) * from) - i * to};
+    shares[static_cast<size_t>(i)] = {static_cast<int32_t>(first),
+                                      static_cast<int32_t>(std::min((i + 1) * to, (first + 1) * from) - i * to)};
   }
   return shares;
 }
@@ -266,63 +267,73 @@ std::vector<Share> Shares(int64_t from, int64_t to) {
 // reading dropped early costs no more memory than the rows it took.
 using PictureValues = std::unique_ptr<uint16_t[]>;
 
+// How a picture's pixels fall on the depth map's: one for every reading of it.
+struct Scaling {
+  Scaling(int64_t sourceWidth, int64_t sourceHeight)
+      : SourceWidth(sourceWidth), SourceHeight(sourceHeight),
+        Width(static_cast<int>(std::min<int64_t>(sourceWidth, DepthMapMaxWidth))),
+        Height(static_cast<int>(ScaledHeight(sourceWidth, sourceHeight))) {
+    if (SourceWidth == Width) return;
+    Across = Shares(SourceWidth, Width), Down = Shares(SourceHeight, Height);
+  }
+  int64_t SourceWidth, SourceHeight;
+  int Width, Height;
+  std::vector<Share> Across, Down;
+};
+
 // One reading of the picture's values, scaled to at most 2048 wide by area
 // averages as its rows arrive: every source pixel adds its value times the area
 // it shares with each new pixel.
 class AreaScaler {
  public:
-  AreaScaler(int64_t sourceWidth, int64_t sourceHeight)
-      : SourceWidth(sourceWidth), SourceHeight(sourceHeight),
-        Width(static_cast<int>(std::min<int64_t>(sourceWidth, DepthMapMaxWidth))),
-        Height(static_cast<int>(ScaledHeight(sourceWidth, sourceHeight))),
-        Out(new uint16_t[static_cast<size_t>(Width) * static_cast<size_t>(Height)]) {
-    if (SourceWidth == Width) return;
-    Across = Shares(SourceWidth, Width), Down = Shares(SourceHeight, Height);
-    Row.resize(static_cast<size_t>(Width) + 1), Sums.resize(2 * (static_cast<size_t>(Width) + 1));
+  explicit AreaScaler(const Scaling& scaling)
+      : S(scaling), Out(new uint16_t[static_cast<size_t>(S.Width) * static_cast<size_t>(S.Height)]) {
+    if (S.SourceWidth == S.Width) return;
+    Row.resize(static_cast<size_t>(S.Width) + 1), Sums.resize(2 * (static_cast<size_t>(S.Width) + 1));
   }
 
-  void AddRow(const uint32_t* values) {
-    if (SourceWidth == Width) {
-      std::copy_n(values, Width, &Out[static_cast<size_t>(RowsAdded++) * static_cast<size_t>(Width)]);
+  void AddRow(const uint16_t* values) {
+    const auto width = static_cast<size_t>(S.Width);
+    if (S.SourceWidth == S.Width) {
+      std::copy_n(values, width, &Out[static_cast<size_t>(RowsAdded++) * width]);
       return;
     }
     std::fill(Row.begin(), Row.end(), 0);
-    for (int64_t i = 0; i < SourceWidth; ++i) {
-      const Share& share = Across[static_cast<size_t>(i)];
+    const Share* across = S.Across.data();
+    for (int64_t i = 0; i < S.SourceWidth; ++i) {
+      const Share share = across[i];
       const int64_t v = values[i];
       Row[static_cast<size_t>(share.First)] += v * share.Weight;
-      Row[static_cast<size_t>(share.First) + 1] += v * (Width - share.Weight);
+      Row[static_cast<size_t>(share.First) + 1] += v * (S.Width - share.Weight);
     }
-    const Share& share = Down[static_cast<size_t>(RowsAdded++)];
+    const Share& share = S.Down[static_cast<size_t>(RowsAdded++)];
     while (Low < share.First) FinishRow();
-    for (int x = 0; x < Width; ++x) {
-      Sums[static_cast<size_t>(x)] += Row[static_cast<size_t>(x)] * share.Weight;
-      Sums[static_cast<size_t>(Width) + 1 + static_cast<size_t>(x)] += Row[static_cast<size_t>(x)] * (Height - share.Weight);
+    for (size_t x = 0; x < width; ++x) {
+      Sums[x] += Row[x] * share.Weight;
+      Sums[width + 1 + x] += Row[x] * (S.Height - share.Weight);
     }
   }
 
   PictureValues Finish() {
-    if (SourceWidth != Width)
-      while (Low < Height) FinishRow();
+    if (S.SourceWidth != S.Width)
+      while (Low < S.Height) FinishRow();
     return std::move(Out);
   }
 
  private:
   // The new row Sums[0..Width] stands for is complete; the next one follows it.
   void FinishRow() {
-    const int64_t area = SourceWidth * SourceHeight;  // a new pixel's box, in those units
-    for (int x = 0; x < Width; ++x)
-      Out[static_cast<size_t>(Low) * static_cast<size_t>(Width) + static_cast<size_t>(x)] =
-          static_cast<uint16_t>((2 * Sums[static_cast<size_t>(x)] + area) / (2 * area));
-    std::copy(Sums.begin() + Width + 1, Sums.end(), Sums.begin());
-    std::fill(Sums.begin() + Width + 1, Sums.end(), 0);
+    const auto width = static_cast<size_t>(S.Width);
+    const int64_t area = S.SourceWidth * S.SourceHeight;  // a new pixel's box, in those units
+    for (size_t x = 0; x < width; ++x)
+      Out[static_cast<size_t>(Low) * width + x] = static_cast<uint16_t>((2 * Sums[x] + area) / (2 * area));
+    std::copy(Sums.begin() + static_cast<ptrdiff_t>(width) + 1, Sums.end(), Sums.begin());
+    std::fill(Sums.begin() + static_cast<ptrdiff_t>(width) + 1, Sums.end(), 0);
     ++Low;
   }
 
-  int64_t SourceWidth, SourceHeight;
-  int Width, Height;
+  const Scaling& S;
   PictureValues Out;
-  std::vector<Share> Across, Down;
   std::vector<int64_t> Row, Sums;
   int RowsAdded = 0, Low = 0;
 };
@@ -337,21 +348,29 @@ class AreaScaler {
          "or for a photo give --colour to take its brightness as the depth");
 }
 
+// Row-long buffers made without touching them: a picture that claims to be wide
+// and ends at once costs only the pages its rows reached.
+template <typename T>
+std::unique_ptr<T[]> RowOf(int width) {
+  return std::unique_ptr<T[]>(new T[static_cast<size_t>(width)]);
+}
+
 // A row's red, green and blue at 16 bits, laid on black, and at 8 bits for the
 // colour maps when they are asked for.
 class RowColours {
  public:
   explicit RowColours(const PictureRows& picture)
-      : Picture(picture), Red(static_cast<size_t>(picture.Width)), Green(Red.size()), Blue(Red.size()),
-        Red8(Red.size()), Green8(Red.size()), Blue8(Red.size()) {}
+      : Picture(picture), Red(RowOf<uint16_t>(picture.Width)), Green(RowOf<uint16_t>(picture.Width)),
+        Blue(RowOf<uint16_t>(picture.Width)), Red8(RowOf<uint8_t>(picture.Width)), Green8(RowOf<uint8_t>(picture.Width)),
+        Blue8(RowOf<uint8_t>(picture.Width)) {}
 
   void Take(const uint8_t* row, bool eight) {
     const int channels = Picture.Channels;
-    const size_t count = Red.size();
+    const auto count = static_cast<size_t>(Picture.Width);
     if (!Picture.Sixteen && channels == 3) {  // the common colour picture, its bytes as they are
       for (size_t x = 0; x < count; ++x) {
         const uint8_t r = row[3 * x], g = row[3 * x + 1], b = row[3 * x + 2];
-        Red[x] = r * 257u, Green[x] = g * 257u, Blue[x] = b * 257u;
+        Red[x] = static_cast<uint16_t>(r * 257), Green[x] = static_cast<uint16_t>(g * 257), Blue[x] = static_cast<uint16_t>(b * 257);
         Red8[x] = r, Green8[x] = g, Blue8[x] = b;
       }
       return;
@@ -368,32 +387,36 @@ class RowColours {
         const uint32_t a = sample(at + static_cast<size_t>(channels) - 1);
         r = OnBlack(r, a), g = OnBlack(g, a), b = OnBlack(b, a);
       }
-      Red[x] = r, Green[x] = g, Blue[x] = b;
+      Red[x] = static_cast<uint16_t>(r), Green[x] = static_cast<uint16_t>(g), Blue[x] = static_cast<uint16_t>(b);
     }
     if (eight)
       for (size_t x = 0; x < count; ++x) Red8[x] = EightBits(Red[x]), Green8[x] = EightBits(Green[x]), Blue8[x] = EightBits(Blue[x]);
   }
 
   const PictureRows& Picture;
-  std::vector<uint32_t> Red, Green, Blue;
-  std::vector<uint8_t> Red8, Green8, Blue8;
+  std::unique_ptr<uint16_t[]> Red, Green, Blue;
+  std::unique_ptr<uint8_t[]> Red8, Green8, Blue8;
 };
 
+uint16_t Reversed(const DepthMapOptions& options, uint32_t value) {
+  return static_cast<uint16_t>(options.Reverse ? 65535 - value : value);
+}
+
 // A grey picture's row (grey, or grey and alpha) as its values.
-void GreyValues(const PictureRows& picture, const uint8_t* row, const DepthMapOptions& options, std::vector<uint32_t>& values) {
-  const size_t count = values.size();
+void GreyValues(const PictureRows& picture, const uint8_t* row, const DepthMapOptions& options, uint16_t* values) {
+  const auto count = static_cast<size_t>(picture.Width);
   const auto* wide = reinterpret_cast<const uint16_t*>(row);
-  const uint32_t flip = options.Reverse ? 65535 : 0;  // v or 65535 - v, as one exclusive or
+  const uint16_t flip = options.Reverse ? 65535 : 0;  // v or 65535 - v, as one exclusive or
   if (picture.Channels == 1) {
     if (picture.Sixteen)
       for (size_t x = 0; x < count; ++x) values[x] = wide[x] ^ flip;
     else
-      for (size_t x = 0; x < count; ++x) values[x] = (row[x] * 257u) ^ flip;
+      for (size_t x = 0; x < count; ++x) values[x] = static_cast<uint16_t>(row[x] * 257) ^ flip;
     return;
   }
   for (size_t x = 0; x < count; ++x) {
     const uint32_t grey = picture.Sixteen ? wide[2 * x] : row[2 * x] * 257u, alpha = picture.Sixteen ? wide[2 * x + 1] : row[2 * x + 1] * 257u;
-    values[x] = OnBlack(grey, alpha) ^ flip;
+    values[x] = static_cast<uint16_t>(OnBlack(grey, alpha) ^ flip);
   }
 }
 
@@ -404,32 +427,29 @@ void GreyValues(const PictureRows& picture, const uint8_t* row, const DepthMapOp
 // place, which only the map that wins is worth looking for, row by row again.
 class Readings {
  public:
-  Readings(const PictureRows& picture, std::string_view name, const DepthMapOptions& options)
+  Readings(const PictureRows& picture, const Scaling& scaling, std::string_view name, const DepthMapOptions& options)
       : Picture(picture), Name(name), Options(options),
         Allowance(static_cast<int64_t>(picture.Width) * picture.Height * (100 - MapShare) / 100), Colours(picture),
-        Values(static_cast<size_t>(picture.Width)) {
+        Values(RowOf<uint16_t>(picture.Width)) {
     MayBeGrey = true;
     if (picture.Channels >= 3) MayBeMap = (1 << ColourMapCount) - 1;
     if (picture.Palette) FromPalette(*picture.Palette);
     if (!MayBeGrey && MayBeMap == 0 && !Options.Colour) RefuseColour(Name);
-    if (MayBeGrey || Options.Colour) Bright = std::make_unique<AreaScaler>(picture.Width, picture.Height);
+    if (MayBeGrey || Options.Colour) Bright = std::make_unique<AreaScaler>(scaling);
     for (int m = 0; m < ColourMapCount; ++m)
-      if (MayBeMap >> m & 1) {
-        Maps[m] = std::make_unique<AreaScaler>(picture.Width, picture.Height);
-        MapValues[m].resize(Values.size());
-      }
+      if (MayBeMap >> m & 1) Maps[m] = std::make_unique<AreaScaler>(scaling), MapValues[m] = RowOf<uint16_t>(picture.Width);
   }
 
   void AddRow(const uint8_t* row) {
     if (Picture.Channels <= 2) {  // grey by its kind: the grey itself, exactly
-      GreyValues(Picture, row, Options, Values);
-      Bright->AddRow(Values.data());
+      GreyValues(Picture, row, Options, Values.get());
+      Bright->AddRow(Values.get());
       return;
     }
     Colours.Take(row, MayBeMap != 0);
     const auto count = static_cast<size_t>(Picture.Width);
-    const std::vector<uint32_t>& red = Colours.Red, &green = Colours.Green, &blue = Colours.Blue;
-    if (MayBeGrey && Picture.Channels >= 3)
+    const uint16_t *red = Colours.Red.get(), *green = Colours.Green.get(), *blue = Colours.Blue.get();
+    if (MayBeGrey)
       for (size_t x = 0; x < count; ++x)
         if (std::max({red[x], green[x], blue[x]}) - std::min({red[x], green[x], blue[x]}) > GreyTolerance) {
           MayBeGrey = false;
@@ -437,7 +457,7 @@ class Readings {
         }
     if (MayBeGrey || Options.Colour) {
       for (size_t x = 0; x < count; ++x) Values[x] = Reversed(Options, Brightness(red[x], green[x], blue[x]));
-      Bright->AddRow(Values.data());
+      Bright->AddRow(Values.get());
     } else {
       Bright.reset();
     }
@@ -458,13 +478,11 @@ class Readings {
     }
     return best;
   }
-  // Its values or the brightness, or empty where the map's must be looked for again.
+  // Its values or the brightness, or none where the map's must be looked for again.
   PictureValues Finish(int map) {
     if (map < 0) return Bright->Finish();
     return Maps[map] ? Maps[map]->Finish() : nullptr;
   }
-
-  static uint32_t Reversed(const DepthMapOptions& options, uint32_t value) { return options.Reverse ? 65535 - value : value; }
 
  private:
   int64_t Off(int m) const { return OffEvery + OffThis[m]; }
@@ -486,7 +504,7 @@ class Readings {
   // A pixel off a map ends its values.
   void DropValues(uint8_t maps) {
     for (int m = 0; m < ColourMapCount; ++m)
-      if (maps >> m & 1) Maps[m].reset();
+      if (maps >> m & 1) Maps[m].reset(), MapValues[m].reset();
   }
 
   void MapRow() {
@@ -494,10 +512,10 @@ class Readings {
     uint8_t kept = 0;  // the maps whose values are still kept
     for (int m = 0; m < ColourMapCount; ++m)
       if (Maps[m]) kept |= static_cast<uint8_t>(1 << m);
-    const std::vector<uint8_t>& red = Colours.Red8, &green = Colours.Green8, &blue = Colours.Blue8;
+    const uint8_t *red = Colours.Red8.get(), *green = Colours.Green8.get(), *blue = Colours.Blue8.get();
     uint32_t last = 1u << 24;  // no colour
     MapPlaces places{};
-    for (size_t x = 0; x < red.size(); ++x) {
+    for (size_t x = 0; x < static_cast<size_t>(Picture.Width); ++x) {
       const uint8_t r = red[x], g = green[x], b = blue[x];
       if (!(near[ColourCell(r, g, b)] & MayBeMap)) {
         ++OffEvery;
@@ -527,9 +545,9 @@ class Readings {
       if (!(MayBeMap >> m & 1)) continue;
       if (Off(m) > Allowance) {
         MayBeMap &= static_cast<uint8_t>(~(1 << m));
-        Maps[m].reset();
+        DropValues(static_cast<uint8_t>(1 << m));
       } else if (Maps[m]) {
-        Maps[m]->AddRow(MapValues[m].data());
+        Maps[m]->AddRow(MapValues[m].get());
       }
     }
   }
@@ -542,7 +560,7 @@ class Readings {
   uint8_t MayBeMap = 0;  // bit m: colour map m
   int64_t OffEvery = 0, OffThis[ColourMapCount] = {};
   RowColours Colours;
-  std::vector<uint32_t> Values, MapValues[ColourMapCount];
+  std::unique_ptr<uint16_t[]> Values, MapValues[ColourMapCount];
   std::unique_ptr<AreaScaler> Bright, Maps[ColourMapCount];
 };
 
@@ -557,7 +575,7 @@ int NearerMap(PictureRows& picture, uint8_t maps) {
     colours.Take(picture.Next(), true);
     for (int m = 0; m < ColourMapCount; ++m)
       if (maps >> m & 1)
-        for (size_t x = 0; x < colours.Red8.size(); ++x)
+        for (size_t x = 0; x < static_cast<size_t>(picture.Width); ++x)
           sums[m] += SquareToMap(m, colours.Red8[x], colours.Green8[x], colours.Blue8[x]);
   }
   int best = -1;
@@ -567,16 +585,16 @@ int NearerMap(PictureRows& picture, uint8_t maps) {
 }
 
 // The picture's values on map m, each pixel its nearest place, on the map or off it.
-PictureValues PlacesOnMap(PictureRows& picture, int m, const DepthMapOptions& options) {
+PictureValues PlacesOnMap(PictureRows& picture, const Scaling& scaling, int m, const DepthMapOptions& options) {
   picture.Rewind();
   RowColours colours(picture);
-  AreaScaler scaler(picture.Width, picture.Height);
-  std::vector<uint32_t> values(static_cast<size_t>(picture.Width));
+  AreaScaler scaler(scaling);
+  const std::unique_ptr<uint16_t[]> values = RowOf<uint16_t>(picture.Width);
   for (int y = 0; y < picture.Height; ++y) {
     colours.Take(picture.Next(), true);
-    for (size_t x = 0; x < values.size(); ++x)
-      values[x] = Readings::Reversed(options, PlaceOn(m, colours.Red8[x], colours.Green8[x], colours.Blue8[x]) * 257u);
-    scaler.AddRow(values.data());
+    for (size_t x = 0; x < static_cast<size_t>(picture.Width); ++x)
+      values[x] = Reversed(options, PlaceOn(m, colours.Red8[x], colours.Green8[x], colours.Blue8[x]) * 257u);
+    scaler.AddRow(values.get());
   }
   return scaler.Finish();
 }
@@ -610,14 +628,15 @@ std::vector<uint8_t> DepthMapFile(const PictureValues& values, int width, int he
 DepthMap MakeDepthMap(PictureSource& source, std::string_view name, const DepthMapOptions& options) {
   SourceReader in(source);
   const std::unique_ptr<PictureRows> picture = OpenPicture(in, name);
-  Readings readings(*picture, name, options);
+  const Scaling scaling(picture->Width, picture->Height);
+  Readings readings(*picture, scaling, name, options);
   for (int y = 0; y < picture->Height; ++y) readings.AddRow(picture->Next());
   DepthMap made;
   const uint8_t maps = readings.BestMaps();
   const int map = maps ? NearerMap(*picture, maps) : -1;
   PictureValues values = readings.Finish(map);
   if (map >= 0) {
-    if (!values) values = PlacesOnMap(*picture, map, options);
+    if (!values) values = PlacesOnMap(*picture, scaling, map, options);
     const ColourMap& painted = ColourMaps[map];
     made.Reading = std::string(painted.Name) + " colour map, " + (options.Reverse ? painted.FarEnd : painted.NearEnd) +
                    " as near " + (options.Reverse ? "(as --reverse asks)" : "(--reverse for the other end)");

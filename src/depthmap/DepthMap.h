@@ -47,6 +47,9 @@ constexpr int DepthMapDefaultHeights = 40;
 constexpr int DepthMapMaxHeights = 255;
 // Decoded at up to 8 bytes a pixel, a picture this large still fits the page's memory.
 constexpr int64_t PictureMaxPixels = 100'000'000;
+// Its rows are read one at a time, each held in a few buffers of its width: a
+// width beyond stb_image's own bound would make those larger than the picture.
+constexpr int64_t PictureMaxWidth = int64_t{1} << 24;
 // At 8 bits, 8 levels: a grey JPEG's chroma noise stays inside, a colour map does not.
 constexpr int GreyTolerance = 8 * 257;
 

@@ -50,16 +50,16 @@ bool Big16(SourceReader& in, int& value) {
 
 // The tables of one segment, read as stb_image reads them: each its 16 counts,
 // then as many values as they add up to, whatever the segment's length says.
+// Past the end of the file it reads zeros, and the counts read so far still count.
 bool TablesSound(SourceReader& in, int length) {
   for (int left = length - 2; left > 0;) {
-    uint8_t byte;
+    uint8_t byte = 0;
     int codes = 0;
-    if (!in.ReadByte(byte)) return true;
-    for (int k = 0; k < 16; ++k) {
-      if (!in.ReadByte(byte)) return true;
-      codes += byte;
-    }
+    bool more = in.ReadByte(byte);
+    for (int k = 0; k < 16 && more; ++k)
+      if ((more = in.ReadByte(byte))) codes += byte;
     if (codes > MostCodes) return false;
+    if (!more) return true;
     in.Skip(codes);
     left -= 17 + codes;
   }

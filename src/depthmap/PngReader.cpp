@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "depthmap/Messages.h"
 #include "pc/RunError.h"
@@ -138,9 +139,16 @@ void PngReader::ReadToPixels() {
   // A filter works on whole pixels, or on bytes where a pixel is smaller.
   FilterStep = std::max(1, SamplesPerPixel * Depth / 8);
   const size_t rowBytes = (static_cast<size_t>(Width) * static_cast<size_t>(SamplesPerPixel * Depth) + 7) / 8;
-  Current.assign(static_cast<size_t>(FilterStep) + rowBytes, 0);
-  Prior.assign(Current.size(), 0);
-  Out.resize(static_cast<size_t>(Width) * static_cast<size_t>(Channels) * (Sixteen ? 2 : 1));
+  RowBytes = rowBytes;
+  OutBytes = static_cast<size_t>(Width) * static_cast<size_t>(Channels) * (Sixteen ? 2 : 1);
+  const auto zeroed = [](size_t size) {
+    Bytes bytes(static_cast<uint8_t*>(std::calloc(size, 1)));
+    if (!bytes) throw std::bad_alloc();
+    return bytes;
+  };
+  Current = zeroed(static_cast<size_t>(FilterStep) + rowBytes);
+  Prior = zeroed(static_cast<size_t>(FilterStep) + rowBytes);
+  Out = zeroed(OutBytes);
   Data = std::make_unique<Inflater>(MoreData, this);
 }
 
@@ -260,18 +268,20 @@ void PngReader::Expand(const uint8_t* packed, int width, uint8_t* out) {
 // An interlaced picture's seven passes into one picture, each pass a small picture of its own.
 void PngReader::GatherPasses() {
   const size_t pixelBytes = static_cast<size_t>(Channels) * (Sixteen ? 2 : 1);
-  Whole.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height) * pixelBytes, 0);
+  // Every pixel is written by one of the passes.
+  Whole.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(Width) * static_cast<size_t>(Height) * pixelBytes)));
+  if (!Whole) throw std::bad_alloc();
   for (const Pass& pass : Passes) {
     const int width = (Width - pass.X + pass.StepX - 1) / pass.StepX, height = (Height - pass.Y + pass.StepY - 1) / pass.StepY;
     if (width <= 0 || height <= 0) continue;
-    std::fill(Prior.begin(), Prior.end(), 0);
+    std::memset(Prior.get(), 0, static_cast<size_t>(FilterStep) + RowBytes);
     for (int y = 0; y < height; ++y) {
-      ReadFiltered(width, Current.data(), Prior.data());
-      Expand(Current.data() + FilterStep, width, Out.data());
+      ReadFiltered(width, Current.get(), Prior.get());
+      Expand(Current.get() + FilterStep, width, Out.get());
       const size_t row = static_cast<size_t>(pass.Y + y * pass.StepY);
       for (int x = 0; x < width; ++x)
-        std::memcpy(&Whole[(row * static_cast<size_t>(Width) + static_cast<size_t>(pass.X + x * pass.StepX)) * pixelBytes],
-                    &Out[static_cast<size_t>(x) * pixelBytes], pixelBytes);
+        std::memcpy(Whole.get() + (row * static_cast<size_t>(Width) + static_cast<size_t>(pass.X + x * pass.StepX)) * pixelBytes,
+                    Out.get() + static_cast<size_t>(x) * pixelBytes, pixelBytes);
       std::swap(Current, Prior);
     }
   }
@@ -280,14 +290,14 @@ void PngReader::GatherPasses() {
 const uint8_t* PngReader::NextRow() {
   if (Interlaced) {
     if (RowsGiven == 0) GatherPasses();
-    return &Whole[static_cast<size_t>(RowsGiven++) * Out.size()];
+    return Whole.get() + static_cast<size_t>(RowsGiven++) * OutBytes;
   }
-  ReadFiltered(Width, Current.data(), Prior.data());
-  const uint8_t* row = Current.data() + FilterStep;
+  ReadFiltered(Width, Current.get(), Prior.get());
+  const uint8_t* row = Current.get() + FilterStep;
   // Kept as the next row's prior, it stays as it is until the row after.
   std::swap(Current, Prior);
   ++RowsGiven;
   if (Depth == 8 && ColourType != 3 && !HasKey) return row;
-  Expand(row, Width, Out.data());
-  return Out.data();
+  Expand(row, Width, Out.get());
+  return Out.get();
 }

@@ -9,6 +9,7 @@
 // given alpha 0. Every damage is a Refusal that says what it was.
 #pragma once
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,8 +54,16 @@ class PngReader {
   uint32_t DataLeft = 0;        // bytes of the pixel data chunk being read
   bool DataEnded = false;       // no more pixel data chunks
   std::unique_ptr<Inflater> Data;
-  std::vector<uint8_t> Current, Prior;  // filtered rows, each after FilterStep zero bytes
-  std::vector<uint8_t> Out;             // a row as given
-  std::vector<uint8_t> Whole;           // an interlaced picture's pixels
+  // Made without touching them (zeros from calloc come as the pages are used), so
+  // a picture that claims to be wide and ends at once costs only what it reached.
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  using Bytes = std::unique_ptr<uint8_t, Free>;
+  Bytes Current, Prior;  // filtered rows, each after FilterStep zero bytes
+  size_t RowBytes = 0;   // of a whole row, without them
+  Bytes Out;             // a row as given
+  size_t OutBytes = 0;
+  Bytes Whole;           // an interlaced picture's pixels
   int RowsGiven = 0;
 };

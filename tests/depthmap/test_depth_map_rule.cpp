@@ -88,6 +88,7 @@ TEST(DepthMapRule, RefusedFromTheHeaderBeforeAnyPixel) {
   } cases[] = {
       {"P5\n10001 10000\n255\n", "PIC.PPM is 10001 x 10000 pixels, more than the 100 megapixels"},
       {"P5\n100 40000\n255\n", "PIC.PPM would make a depth map 100 x 40000, more than the 32767 rows veltor takes"},
+      {"P5\n16777217 1\n255\n", "PIC.PPM is 16777217 x 1 pixels, wider than the 16777216 pixels veltor-depthmap takes"},
       {"P5\n2100 47000\n255\n", "would make a depth map 2048 x 45836"},
       {"", "PIC.PPM is not a picture veltor-depthmap reads"},
       {"GIF89a", "PIC.PPM is a GIF picture whose header veltor-depthmap cannot take"},
@@ -103,6 +104,8 @@ TEST(DepthMapRule, RefusedFromTheHeaderBeforeAnyPixel) {
       {std::string("\xff\xd8\xff\xc4\x01\x13\x00\x01\x02\x04\x08\x10\x20\x40\x80\x01", 16) + std::string(7, '\0') +
            std::string(256, '\x05'),
        "PIC.PPM is a JPEG picture whose header veltor-depthmap cannot take (\"bad code lengths\")"},
+      // A table whose counts the file's end cuts: stb_image reads on in zeros, with too many codes counted already.
+      {std::string("\xff\xd8\xff\xc4\x00\x30\x00\x90\x90", 9), "PIC.PPM is a JPEG whose Huffman tables are damaged"},
       // A table past the first scan, where the walk finds it after the entropy-coded data (FF 00 is data).
       {std::string("\xff\xd8\xff\xda\x00\x02\x12\xff\x00\x34\xff\xd0\x56\xff\xc4\x01\x41\x00", 18) +
            std::string(16, '\x13') + std::string(304, '\x01'),
