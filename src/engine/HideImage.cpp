@@ -245,22 +245,23 @@ static void ForwardLinks(int from, int to) {
   int x = first;
   for (; x <= last && x < ForwardReach.Low; ++x) CheckedLink(x, x + ForwardStep[RowBuffer[x]]);
   const int high = std::min(last, ForwardReach.High);
-  while (x <= high) {
-    if (high - x >= LongRun - 1 && LongRunAt(x, 1)) {
+  // Both ends are compared before the whole stretch: where runs are short, that
+  // is mostly the only comparison.
+  while (high - x >= LongRun - 1) {
+    if (RowBuffer[x] == RowBuffer[x + LongRun - 1] && LongRunAt(x, 1)) {
       const int end = RunEnd(x, high, 1);
       LinkRun(x, end - x + 1, static_cast<int>(ForwardStep[RowBuffer[x]]), 1);
       x = end + 1;
-    } else if (high - x >= LongRun - 1) {
+    } else {
       uint8_t* link = LinkRow + x;
       uint64_t heights[LongRun / 8];  // the stretch's heights in two loads, column x in the lowest byte
       std::memcpy(heights, RowBuffer + x, LongRun);
 #pragma GCC unroll 16
       for (int i = 0; i < LongRun; ++i) link[i + ForwardStep[heights[i / 8] >> (8 * (i % 8)) & 255]] = link[i];
       x += LongRun;
-    } else {
-      for (; x <= high; ++x) LinkRow[x + ForwardStep[RowBuffer[x]]] = LinkRow[x];
     }
   }
+  for (; x <= high; ++x) LinkRow[x + ForwardStep[RowBuffer[x]]] = LinkRow[x];
   for (; x <= last; ++x) CheckedLink(x, x + ForwardStep[RowBuffer[x]]);
 }
 
@@ -273,12 +274,12 @@ static void BackwardLinks(int from, int to) {
   int x = first;
   for (; x >= last && x > BackwardReach.High; --x) CheckedLink(x, x + BackwardStep[RowBuffer[x]]);
   const int low = std::max(last, BackwardReach.Low);
-  while (x >= low) {
-    if (x - low >= LongRun - 1 && LongRunAt(x, -1)) {
+  while (x - low >= LongRun - 1) {
+    if (RowBuffer[x] == RowBuffer[x - LongRun + 1] && LongRunAt(x, -1)) {
       const int end = RunEnd(x, low, -1);
       LinkRun(x, x - end + 1, static_cast<int>(BackwardStep[RowBuffer[x]]), -1);
       x = end - 1;
-    } else if (x - low >= LongRun - 1) {
+    } else {
       uint8_t* link = LinkRow + x;
       uint64_t heights[LongRun / 8];  // column x in the highest byte
       std::memcpy(heights, RowBuffer + x - LongRun + 1, LongRun);
@@ -288,10 +289,9 @@ static void BackwardLinks(int from, int to) {
         link[-i + BackwardStep[heights[byte / 8] >> (8 * (byte % 8)) & 255]] = link[-i];
       }
       x -= LongRun;
-    } else {
-      for (; x >= low; --x) LinkRow[x + BackwardStep[RowBuffer[x]]] = LinkRow[x];
     }
   }
+  for (; x >= low; --x) LinkRow[x + BackwardStep[RowBuffer[x]]] = LinkRow[x];
   for (; x >= last; --x) CheckedLink(x, x + BackwardStep[RowBuffer[x]]);
 }
 
