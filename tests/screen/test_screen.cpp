@@ -99,3 +99,50 @@ TEST(Screen, TheCanvasOrderIsTheSamePixelsWithRedAndBlueSwapped) {
     ASSERT_EQ(abgr[i], (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu)) << "pixel " << i;
   }
 }
+
+// Enlarged where it stands: a small asymmetric block, every pixel a square of
+// the factor, beside and below it whatever was there before the block grew.
+TEST(Screen, ABlockEnlargedInPlaceIsEachPixelAsASquare) {
+  constexpr int Width = 3, Rows = 2, Pitch = 13;
+  for (int factor : {1, 2, 4}) {
+    std::vector<uint32_t> pixels(Pitch * (Rows * 4 + 1), 0xdeadu);
+    for (int y = 0; y < Rows; ++y)
+      for (int x = 0; x < Width; ++x) pixels[y * Pitch + x] = static_cast<uint32_t>(10 * y + x + 1);
+    const std::vector<uint32_t> before = pixels;
+    EnlargeInPlace(pixels.data(), Pitch, Width, Rows, factor);
+    for (int y = 0; y < static_cast<int>(pixels.size()) / Pitch; ++y)
+      for (int x = 0; x < Pitch; ++x) {
+        const bool inside = x < Width * factor && y < Rows * factor;
+        const uint32_t expected = inside ? static_cast<uint32_t>(10 * (y / factor) + x / factor + 1) : before[y * Pitch + x];
+        ASSERT_EQ(pixels[y * Pitch + x], expected) << "factor " << factor << " at " << x << ", " << y;
+      }
+  }
+}
+
+// A block of cells drawn alone is that block of the whole screen's pixels, the
+// cursor with it only when it stands inside, each pixel a square of the factor,
+// and nothing around it is touched.
+TEST(Screen, ABlockOfCellsIsThatPartOfTheWholeScreen) {
+  TsReset();
+  TsGotoXY(10, 3), TsSetColor(12), TsWrite("Fj@"), TsGotoXY(11, 4);
+  std::vector<uint32_t> whole(TextPixelWidth * TextPixelHeight);
+  DrawTextScreen(TextScreen, true, whole.data(), TextPixelWidth);
+  const struct {
+    int FirstRow, Rows, FirstColumn, Columns, Factor;
+  } blocks[] = {{2, 2, 9, 3, 1}, {3, 1, 10, 1, 1}, {0, 25, 79, 1, 1}, {2, 1, 8, 5, 1}, {2, 2, 9, 3, 2}, {3, 1, 10, 1, 3}};
+  for (const auto& b : blocks) {
+    const int blockWidth = b.Columns * CellWidth * b.Factor, blockHeight = b.Rows * CellHeight * b.Factor;
+    const int width = blockWidth + 5, height = blockHeight + 2;  // a margin that must stay
+    std::vector<uint32_t> part(width * height, 0x12345678u);
+    DrawTextCells(TextScreen, true, b.FirstRow, b.Rows, b.FirstColumn, b.Columns, part.data(), width, b.Factor);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const bool inside = x < blockWidth && y < blockHeight;
+        const uint32_t expected =
+            inside ? whole[(b.FirstRow * CellHeight + y / b.Factor) * TextPixelWidth + b.FirstColumn * CellWidth + x / b.Factor]
+                   : 0x12345678u;
+        ASSERT_EQ(part[y * width + x], expected) << "block at row " << b.FirstRow << ", column " << b.FirstColumn
+                                                 << ", factor " << b.Factor << ": " << x << ", " << y;
+      }
+  }
+}

@@ -25,11 +25,20 @@ void DrawTextScreen(const TextScreenState& screen, bool cursorShown, uint32_t* p
 // the first of them at pixels.
 void DrawTextRows(const TextScreenState& screen, bool cursorShown, int first, int count, uint32_t* pixels, int pitch,
                   PixelOrder order = PixelOrder::Argb);
+// The cells of rows firstRow.. and columns firstColumn.. only, the top left one at
+// pixels, each pixel of them a square of factor x factor.
+void DrawTextCells(const TextScreenState& screen, bool cursorShown, int firstRow, int rows, int firstColumn, int columns,
+                   uint32_t* pixels, int pitch, int factor = 1, PixelOrder order = PixelOrder::Argb);
 void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch,
                         PixelOrder order = PixelOrder::Argb);
 // Rows first..first+count-1 of the graphics screen only, the first of them at pixels.
 void DrawGraphicsRows(const GraphicsKernelState& graphics, int first, int count, uint32_t* pixels, int pitch,
                       PixelOrder order = PixelOrder::Argb);
+
+// The block of width x rows pixels at the top left of pixels, made factor times as
+// large where it stands: each pixel becomes a square of factor x factor. The area
+// it grows into (pitch at least width x factor) may hold anything before.
+void EnlargeInPlace(uint32_t* pixels, int pitch, int width, int rows, int factor);
 
 // A line of text beside the PC's screens (a status line): 'columns' cells of the
 // text font, light grey on black, the text (code page 437) cut at the last cell.
