@@ -18,9 +18,9 @@ inline bool OpenBenchWindow(int width, int height) {
   return true;
 }
 
-// Where the window and its renderer run, for a benchmark's label.
+// Where the window runs and what its pixels are, for a benchmark's label.
 inline std::string BenchWindowLabel() {
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(WindowRenderer(), &info);
-  return std::string(SDL_GetCurrentVideoDriver()) + " video, " + info.name + " renderer";
+  const SDL_Surface* surface = SDL_GetWindowSurface(WindowHandle());
+  return std::string(SDL_GetCurrentVideoDriver()) + " video, " +
+         (surface ? SDL_GetPixelFormatName(surface->format->format) : "no") + " window pixels";
 }

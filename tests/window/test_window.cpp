@@ -30,7 +30,6 @@ class WindowTest : public WorkFolderTest {
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);  // what was presented can be read back
   }
   void SetUp() override {
     WorkFolderTest::SetUp();
@@ -64,10 +63,12 @@ class WindowTest : public WorkFolderTest {
     event.type = SDL_QUIT;
     SDL_PushEvent(&event);
   }
+  // What the window's pixels hold, as an ARGB word.
   static uint32_t PixelAt(int x, int y) {
+    const SDL_Surface* surface = SDL_GetWindowSurface(WindowHandle());
     uint32_t pixel = 0;
-    SDL_Rect one{x, y, 1, 1};
-    SDL_RenderReadPixels(WindowRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    const auto* at = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(1, 1, surface->format->format, at, surface->pitch, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
     return pixel | 0xff000000u;
   }
   // The start-up files for H: a 4-wide-step depth map of 64 x 40 and a 32 x 8 pattern.
@@ -165,8 +166,8 @@ TEST_F(WindowTest, APresentDrawsWhatChangedAndLeavesTheRest) {
   ASSERT_EQ(PixelAt(0, 0), cyan);
   // A mark the program never drew, over two rows that do not change.
   SDL_Rect mark{100, 20, 4, 4};
-  SDL_SetRenderDrawColor(WindowRenderer(), 255, 0, 0, 255);
-  SDL_RenderFillRect(WindowRenderer(), &mark);
+  SDL_Surface* window = SDL_GetWindowSurface(WindowHandle());
+  SDL_FillRect(window, &mark, SDL_MapRGB(window->format, 255, 0, 0));
   GkPutPixel(5, 5, 3);  // the same colour again: nothing on the screen differs
   PcPresent();
   EXPECT_EQ(PixelAt(101, 21), 0xffff0000u) << "a present with nothing changed drew";
@@ -206,6 +207,58 @@ TEST_F(WindowTest, APresentDrawsWhatChangedAndLeavesTheRest) {
   EXPECT_EQ(std::string(SDL_GetWindowTitle(WindowHandle())), "veltor - HI");
   EXPECT_EQ(cursorPixel(5, 20), grey);
   PcSetHint("");
+}
+
+// On the text screen a present draws the cells that changed, wherever they are,
+// and leaves every other cell of their rows as the window shows it.
+TEST_F(WindowTest, ATextPresentDrawsTheChangedCellsAlone) {
+  SDL_SetWindowSize(WindowHandle(), 640, 400 + StatusHeight);
+  SDL_PumpEvents();
+  TsReset();
+  TsSetColor(15), TsGotoXY(10, 5), TsWrite("AB");
+  PcPresent();
+  const auto inkedIn = [](int column, int row) {  // the cell's pixels that are not black
+    int inked = 0;
+    for (int y = 0; y < CellHeight; ++y)
+      for (int x = 0; x < CellWidth; ++x)
+        inked += PixelAt((column - 1) * CellWidth + x, (row - 1) * CellHeight + y) != 0xff000000u;
+    return inked;
+  };
+  const auto glyphDots = [](uint8_t c) {
+    int dots = 0;
+    for (int y = 0; y < 8; ++y) dots += 2 * __builtin_popcount(FontRow(c, y));
+    return dots;
+  };
+  SDL_Rect mark{70 * CellWidth, 4 * CellHeight, CellWidth, CellHeight};  // cell 71 of row 5, never drawn by the program
+  SDL_Surface* window = SDL_GetWindowSurface(WindowHandle());
+  SDL_FillRect(window, &mark, SDL_MapRGB(window->format, 255, 0, 0));
+  TsGotoXY(11, 5), TsWrite("C");        // one cell of row 5
+  TsGotoXY(2, 7), TsWrite("D");         // and two more, rows and columns apart
+  TsGotoXY(60, 9), TsWrite("E");
+  TsGotoXY(1, 20);                      // the cursor out of the way
+  PcPresent();
+  EXPECT_EQ(inkedIn(11, 5), glyphDots('C'));
+  EXPECT_EQ(inkedIn(10, 5), glyphDots('A'));
+  EXPECT_EQ(inkedIn(2, 7), glyphDots('D'));
+  EXPECT_EQ(inkedIn(60, 9), glyphDots('E'));
+  EXPECT_EQ(PixelAt(70 * CellWidth + 3, 4 * CellHeight + 3), 0xffff0000u) << "a cell that did not change was drawn";
+}
+
+// A screen larger than the window is shrunk by a whole divisor, black around it.
+TEST_F(WindowTest, AScreenLargerThanTheWindowIsShrunkToFit) {
+  OpenGraphicsMode(6);  // 1280 x 1024
+  SDL_SetWindowSize(WindowHandle(), 640, 400 + StatusHeight);
+  SDL_PumpEvents();
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 1280; ++x) GkPutPixel(x, y, x < 640 ? 4 : 2);  // red left, green right
+  PcPresent();
+  const ScreenPlace place = FitScreen(640, 400, 1280, 1024);
+  ASSERT_LT(place.Width, 640);
+  EXPECT_EQ(PixelAt(place.X + 5, place.Y + 5), 0xffaa0000u);
+  EXPECT_EQ(PixelAt(place.X + place.Width - 5, place.Y + place.Height - 5), 0xff00aa00u);
+  EXPECT_EQ(PixelAt(place.X - 1, place.Y + 5), 0xff000000u);
+  EXPECT_EQ(PixelAt(place.X + place.Width, place.Y + 5), 0xff000000u);
+  GkCloseGraph();
 }
 
 // The offscreen desktop is smaller than twice the text screen, so the first window
@@ -299,6 +352,27 @@ TEST_F(WindowTest, TheStatusLineStandsUnderThePictureInTheTextFont) {
   EXPECT_EQ(std::string(SDL_GetWindowTitle(WindowHandle())), "veltor - HI");
   PcSetHint("");
   GkCloseGraph();
+}
+
+// A window made wider shows the status line as far as it now goes.
+TEST_F(WindowTest, AWiderWindowShowsMoreOfTheStatusLine) {
+  SDL_SetWindowSize(WindowHandle(), 640, 400 + StatusHeight);
+  SDL_PumpEvents();
+  const std::string hint = std::string(85, '.') + "END";  // its last cells beyond the first window's 80
+  PcSetHint(hint);
+  PcPresent();
+  SDL_SetWindowSize(WindowHandle(), 1000, 400 + StatusHeight);
+  PushText("x");  // the window hears of its new size while it waits for the key
+  WindowWaitForKeys();
+  KbClear();
+  PcPresent();
+  const uint32_t grey = TextColorArgb(TextLineColor);
+  for (int y = 400; y < 400 + StatusHeight; ++y)
+    for (int x = 85 * CellWidth; x < 88 * CellWidth; ++x) {
+      const bool dot = FontRow(static_cast<uint8_t>(hint[x / CellWidth]), (y - 400) / 2) & (0x80 >> (x % CellWidth));
+      EXPECT_EQ(PixelAt(x, y) == grey, dot) << x << ", " << y;
+    }
+  PcSetHint("");
 }
 
 TEST_F(WindowTest, ARunTimeErrorStaysOnTheScreenUntilAKeyOrTheClose) {

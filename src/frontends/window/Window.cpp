@@ -1,9 +1,9 @@
 // The window front end: the whole PC screen in one SDL window.
 //
-// The active screen (text or graphics) is drawn into a streaming texture of its
-// own size and scaled by whole factors onto the window, so a picture's pixels
-// stay as they are. Under it, at the bottom of the window, a status line says
-// what the terminal's hint line says, and the notices; the title says the same.
+// The active screen (text or graphics) is drawn straight into the window's own
+// pixels, enlarged by whole factors, so a picture's pixels stay as they are.
+// Under it, at the bottom of the window, a status line says what the terminal's
+// hint line says, and the notices; the title says the same.
 // Presenting happens at every key wait and, during long drawing, at most about
 // 60 times a second; a key wait sleeps in the event queue.
 #include "frontends/window/Window.h"
@@ -43,29 +43,33 @@ constexpr int LargestTextFactor = 2;  // the first window: the text screen at mo
 constexpr auto SettleInterval = std::chrono::milliseconds(100);  // while the desktop is still resizing the window
 
 static SDL_Window* Window;
-static SDL_Renderer* Renderer;
-// One texture for each screen, so that switching between them allocates nothing.
-static SDL_Texture* TextTexture;
-static SDL_Texture* PictureTexture;
-static int PictureWidth, PictureHeight;
-// The status line's texture: as wide as a window is likely to be, drawn anew only when it changes.
+// The window's own pixels, as SDL gives them for its size: the screens are drawn
+// into them and SDL is handed only the parts drawn. A new size gives new pixels.
+static SDL_Surface* Surface;
+// Where the window's pixels are not words the screens can be drawn in, or the
+// screen is shrunk to fit, it is drawn at its own size here and SDL converts and
+// scales it onto the window.
+static SDL_Surface* Canvas;
+// The status line, drawn anew only when it changes: as wide as a window is likely to be.
 constexpr int StatusColumns = 512;
-static SDL_Texture* StatusTexture;
+static SDL_Surface* StatusLine;
 static std::string ShownStatus;
 static bool StatusValid;
+static int StatusDrawnColumns;
 static uint64_t ShownHint, ShownNotice;
 // The window's size as the desktop shows it, where SDL's may be larger (a refused full screen).
 static int RealWidth, RealHeight;
 static bool RealSizeKnown;
 
-static bool ShownGraphics, ShownCursor, MustRedraw = true;
+// What the window shows, as the screens held it at the last present: a present
+// draws only the rows (graphics) or cells (text) that differ since, and nothing
+// when none does. MustShow asks only for the window's pixels to be handed over
+// again (the desktop lost them); MustRedraw for everything to be drawn anew.
+static bool ShownGraphics, ShownCursor, MustRedraw = true, MustShow;
 static uint64_t ShownGeneration;
 static SDL_Rect ShownPlace;
-// What the window shows, as the screens held it at the last present: a present
-// draws only the rows that differ since, and nothing when none does. Only the
-// software renderer keeps the window's pixels from one present to the next;
-// under any other every present draws the whole window.
-static bool KeepsPicture;
+static SDL_Surface* ShownSurface;
+static int ShownSurfaceWidth, ShownSurfaceHeight;
 static std::vector<uint8_t> ShownPixels;  // the graphics screen's indexes
 static uint8_t ShownPalette[256][3];
 static TextCell ShownCells[TextRows][TextColumns];
@@ -74,18 +78,25 @@ static bool CursorShown = true;
 static Clock::time_point NextBlink;
 
 SDL_Window* WindowHandle() { return Window; }
-SDL_Renderer* WindowRenderer() { return Renderer; }
 
-static SDL_Texture* MakeTexture(int width, int height) {
-  return SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+static SDL_Surface* MakeSurface(int width, int height) {
+  return SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
 }
 
-// The graphics screen's texture, made anew only when the mode's size differs.
-static SDL_Texture* SizedPictureTexture() {
-  if (PictureTexture && Graphics.Width == PictureWidth && Graphics.Height == PictureHeight) return PictureTexture;
-  if (PictureTexture) SDL_DestroyTexture(PictureTexture);
-  PictureWidth = Graphics.Width, PictureHeight = Graphics.Height;
-  return PictureTexture = MakeTexture(PictureWidth, PictureHeight);
+// The canvas for a screen of this size, made anew only when the size differs.
+static SDL_Surface* SizedCanvas(int width, int height) {
+  if (Canvas && Canvas->w == width && Canvas->h == height) return Canvas;
+  if (Canvas) SDL_FreeSurface(Canvas);
+  return Canvas = MakeSurface(width, height);
+}
+
+// Whether the screens can be drawn straight into these pixels, and in which order.
+static bool DrawsInto(const SDL_Surface* surface, PixelOrder& order) {
+  switch (surface->format->format) {
+    case SDL_PIXELFORMAT_RGB888: case SDL_PIXELFORMAT_ARGB8888: order = PixelOrder::Argb; return true;
+    case SDL_PIXELFORMAT_BGR888: case SDL_PIXELFORMAT_ABGR8888: order = PixelOrder::Abgr; return true;
+    default: return false;
+  }
 }
 
 static void AskRealSize() {
@@ -97,13 +108,13 @@ static void AskRealSize() {
 static bool SizeUnsettled() {
   if (!RealSizeKnown) return false;
   int width, height;
-  SDL_GetRendererOutputSize(Renderer, &width, &height);
+  SDL_GetWindowSizeInPixels(Window, &width, &height);
   return width != RealWidth || height != RealHeight;
 }
 
 // What is drawn follows what the desktop shows, never more than SDL draws on.
 static void ShownSize(int& width, int& height) {
-  SDL_GetRendererOutputSize(Renderer, &width, &height);
+  width = Surface->w, height = Surface->h;
   if (RealSizeKnown) width = std::min(width, RealWidth), height = std::min(height, RealHeight);
 }
 
@@ -113,6 +124,8 @@ static SDL_Rect Place(int width, int height, int screenWidth, int screenHeight) 
   return SDL_Rect{place.X, place.Y, place.Width, place.Height};
 }
 
+static uint32_t Black() { return SDL_MapRGB(Surface->format, 0, 0, 0); }
+
 // Only the bands around the screen are cleared: clearing all of it first would
 // write every pixel twice. The status line's row is its own.
 static void PaintBlackAround(const SDL_Rect& place, int width, int height) {
@@ -121,8 +134,7 @@ static void PaintBlackAround(const SDL_Rect& place, int width, int height) {
                              {0, place.y + place.h, width, height - place.y - place.h},
                              {0, place.y, place.x, place.h},
                              {place.x + place.w, place.y, width - place.x - place.w, place.h}};
-  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-  SDL_RenderFillRects(Renderer, bands, 4);
+  SDL_FillRects(Surface, bands, 4, Black());
 }
 
 // The hint first, as the terminal shows it, then the notice; the title says both.
@@ -143,33 +155,33 @@ static void ShowTitle(const std::string& status) {
 
 static bool StatusChanged() { return !StatusValid || StatusText() != ShownStatus; }
 
-static void DrawStatusLine(int width, int height) {
-  if (height < StatusHeight) return;
-  if (StatusChanged()) {
+// The status line's row of the window, which it returns. Only the cells the
+// window is wide enough to show are drawn; a wider window draws the rest.
+static SDL_Rect DrawStatusLine(int width, int height) {
+  if (height < StatusHeight) return {0, 0, 0, 0};
+  const int columns = std::min(StatusColumns, (width + CellWidth - 1) / CellWidth);
+  if (StatusChanged() || columns > StatusDrawnColumns) {
     const std::string status = StatusText();
-    void* pixels;
-    int pitch;
-    if (!StatusTexture || SDL_LockTexture(StatusTexture, nullptr, &pixels, &pitch) != 0) return;
-    DrawTextLine(status, StatusColumns, static_cast<uint32_t*>(pixels), pitch / 4);
-    SDL_UnlockTexture(StatusTexture);
-    ShowTitle(status);
-    ShownStatus = status, StatusValid = true;
+    if (StatusChanged()) ShowTitle(status);
+    DrawTextLine(status, columns, static_cast<uint32_t*>(StatusLine->pixels), StatusLine->pitch / 4);
+    ShownStatus = status, StatusValid = true, StatusDrawnColumns = columns;
   }
-  const SDL_Rect from{0, 0, std::min(width, StatusColumns * CellWidth), StatusHeight};
-  const SDL_Rect to{0, height - StatusHeight, from.w, StatusHeight};
-  SDL_RenderCopy(Renderer, StatusTexture, &from, &to);
-  const SDL_Rect rest{from.w, to.y, width - from.w, StatusHeight};
-  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-  if (rest.w > 0) SDL_RenderFillRect(Renderer, &rest);
+  SDL_Rect from{0, 0, std::min(width, StatusColumns * CellWidth), StatusHeight};
+  SDL_Rect to{0, height - StatusHeight, from.w, StatusHeight};
+  SDL_BlitSurface(StatusLine, &from, Surface, &to);
+  const SDL_Rect rest{from.w, height - StatusHeight, width - from.w, StatusHeight};
+  if (rest.w > 0) SDL_FillRect(Surface, &rest, Black());
+  return {0, height - StatusHeight, width, StatusHeight};
 }
 
-struct RowBand {
-  int First, Count;  // pixel rows of the screen
+// A part of the active screen, in its pixels.
+struct ScreenPart {
+  int X, Y, Width, Height;
 };
 
 // The rows of the graphics screen that differ from the shown ones, first to last.
-static RowBand ChangedPictureRows() {
-  if (std::memcmp(Graphics.Palette, ShownPalette, sizeof ShownPalette) != 0) return {0, Graphics.Height};
+static ScreenPart ChangedPictureRows() {
+  if (std::memcmp(Graphics.Palette, ShownPalette, sizeof ShownPalette) != 0) return {0, 0, Graphics.Width, Graphics.Height};
   const size_t width = static_cast<size_t>(Graphics.Width);
   const auto same = [&](int y) {
     return std::memcmp(Graphics.Pixels + y * width, ShownPixels.data() + y * width, width) == 0;
@@ -177,45 +189,48 @@ static RowBand ChangedPictureRows() {
   int first = 0, last = Graphics.Height - 1;
   while (first <= last && same(first)) ++first;
   while (last > first && same(last)) --last;
-  return {first, last - first + 1};
+  return {0, first, Graphics.Width, last - first + 1};
 }
 
-// The text rows whose cells or cursor differ from the shown ones, as pixel rows.
-static RowBand ChangedTextRows() {
-  const auto same = [](int row) {
-    const bool cursorHere = row == TextScreen.CursorRow - 1 || row == ShownCursorRow - 1;
-    if (cursorHere && (CursorShown != ShownCursor || TextScreen.CursorRow != ShownCursorRow ||
-                       TextScreen.CursorColumn != ShownCursorColumn))
-      return false;
-    return std::memcmp(TextScreen.Cells[row], ShownCells[row], sizeof ShownCells[row]) == 0;
+// The cells that differ from the shown ones, the cursor's old and new cells among
+// them when it blinked or moved: the text rows they stand in, and the columns.
+static ScreenPart ChangedTextCells() {
+  const bool cursorChanged = CursorShown != ShownCursor || TextScreen.CursorRow != ShownCursorRow ||
+                             TextScreen.CursorColumn != ShownCursorColumn;
+  int top = TextRows, bottom = -1, left = TextColumns, right = -1;
+  const auto take = [&](int row, int column) {
+    top = std::min(top, row), bottom = std::max(bottom, row), left = std::min(left, column), right = std::max(right, column);
   };
-  int first = 0, last = TextRows - 1;
-  while (first <= last && same(first)) ++first;
-  while (last > first && same(last)) --last;
-  return {first * CellHeight, (last - first + 1) * CellHeight};
+  for (int row = 0; row < TextRows; ++row) {
+    if (std::memcmp(TextScreen.Cells[row], ShownCells[row], sizeof ShownCells[row]) == 0) continue;
+    for (int column = 0; column < TextColumns; ++column)
+      if (std::memcmp(&TextScreen.Cells[row][column], &ShownCells[row][column], sizeof(TextCell)) != 0) take(row, column);
+  }
+  if (cursorChanged) {
+    take(TextScreen.CursorRow - 1, TextScreen.CursorColumn - 1);
+    if (ShownCursorRow > 0 && ShownCursorColumn > 0) take(ShownCursorRow - 1, ShownCursorColumn - 1);
+  }
+  if (bottom < 0) return {0, 0, 0, 0};
+  return {left * CellWidth, top * CellHeight, (right - left + 1) * CellWidth, (bottom - top + 1) * CellHeight};
 }
 
-// The band's rows into the screen's texture, then onto the window at the place's
-// whole factor; the screens are remembered as shown.
-static void DrawBand(SDL_Texture* texture, const RowBand& band, int screenWidth, int factor) {
-  const bool graphics = Graphics.Open;
-  const SDL_Rect rows{0, band.First, screenWidth, band.Count};
-  void* pixels;
-  int pitch;
-  if (SDL_LockTexture(texture, &rows, &pixels, &pitch) != 0) return;
-  if (graphics)
-    DrawGraphicsRows(Graphics, band.First, band.Count, static_cast<uint32_t*>(pixels), pitch / 4);
-  else
-    DrawTextRows(TextScreen, CursorShown, band.First / CellHeight, band.Count / CellHeight,
-                 static_cast<uint32_t*>(pixels), pitch / 4);
-  SDL_UnlockTexture(texture);
-  const SDL_Rect to = factor > 0 ? SDL_Rect{ShownPlace.x, ShownPlace.y + band.First * factor, ShownPlace.w, band.Count * factor}
-                                 : ShownPlace;
-  SDL_RenderCopy(Renderer, texture, factor > 0 ? &rows : nullptr, &to);
-  if (graphics) {
+// The part of the active screen, its top left at pixels, factor times as large:
+// the text's cells are drawn at that size, the picture's rows grow where they stand.
+static void DrawScreenPart(const ScreenPart& part, uint32_t* pixels, int pitch, int factor, PixelOrder order) {
+  if (Graphics.Open) {
+    DrawGraphicsRows(Graphics, part.Y, part.Height, pixels, pitch, order);
+    EnlargeInPlace(pixels, pitch, part.Width, part.Height, factor);
+  } else {
+    DrawTextCells(TextScreen, CursorShown, part.Y / CellHeight, part.Height / CellHeight, part.X / CellWidth,
+                  part.Width / CellWidth, pixels, pitch, factor, order);
+  }
+}
+
+static void RememberShown(const ScreenPart& part) {
+  if (Graphics.Open) {
     const size_t size = static_cast<size_t>(Graphics.Width) * Graphics.Height, width = static_cast<size_t>(Graphics.Width);
     ShownPixels.resize(size);
-    std::memcpy(ShownPixels.data() + band.First * width, Graphics.Pixels + band.First * width, band.Count * width);
+    std::memcpy(ShownPixels.data() + part.Y * width, Graphics.Pixels + part.Y * width, part.Height * width);
     std::memcpy(ShownPalette, Graphics.Palette, sizeof ShownPalette);
   } else {
     std::memcpy(ShownCells, TextScreen.Cells, sizeof ShownCells);
@@ -223,10 +238,39 @@ static void DrawBand(SDL_Texture* texture, const RowBand& band, int screenWidth,
   }
 }
 
+// The part onto the window at the place's whole factor (0: shrunk, the whole
+// screen); the window's part drawn is returned. Enlarged by a whole factor, the
+// part is drawn straight where it goes; otherwise SDL converts and scales it
+// from the canvas.
+static SDL_Rect DrawPart(const ScreenPart& part, int screenWidth, int screenHeight, int factor) {
+  const SDL_Rect to = factor > 0 ? SDL_Rect{ShownPlace.x + part.X * factor, ShownPlace.y + part.Y * factor,
+                                            part.Width * factor, part.Height * factor}
+                                 : ShownPlace;
+  PixelOrder order;
+  if (factor > 0 && DrawsInto(Surface, order)) {
+    if (SDL_MUSTLOCK(Surface) && SDL_LockSurface(Surface) != 0) return {0, 0, 0, 0};
+    const int pitch = Surface->pitch / 4;
+    uint32_t* at = static_cast<uint32_t*>(Surface->pixels) + static_cast<ptrdiff_t>(to.y) * pitch + to.x;
+    DrawScreenPart(part, at, pitch, factor, order);
+    if (SDL_MUSTLOCK(Surface)) SDL_UnlockSurface(Surface);
+  } else {
+    SDL_Surface* canvas = SizedCanvas(screenWidth, screenHeight);
+    if (!canvas) return {0, 0, 0, 0};
+    const int pitch = canvas->pitch / 4;
+    DrawScreenPart(part, static_cast<uint32_t*>(canvas->pixels) + static_cast<ptrdiff_t>(part.Y) * pitch + part.X, pitch, 1,
+                   PixelOrder::Argb);
+    SDL_Rect from = factor > 0 ? SDL_Rect{part.X, part.Y, part.Width, part.Height} : SDL_Rect{0, 0, screenWidth, screenHeight};
+    SDL_Rect onto = to;
+    SDL_BlitScaled(canvas, &from, Surface, &onto);
+  }
+  RememberShown(part);
+  return to;
+}
+
 static void PresentNow() {
   const bool graphics = Graphics.Open;
-  SDL_Texture* texture = graphics ? SizedPictureTexture() : TextTexture;
-  if (!texture) return;
+  Surface = SDL_GetWindowSurface(Window);
+  if (!Surface) return;
   if (SizeUnsettled()) AskRealSize();
   int width, height;
   ShownSize(width, height);
@@ -235,26 +279,33 @@ static void PresentNow() {
   const SDL_Rect place = Place(width, height, screenWidth, screenHeight);
   // Only rows enlarged by a whole factor can be drawn alone: shrunk ones are sampled.
   const int factor = place.w >= screenWidth && place.w % screenWidth == 0 ? place.w / screenWidth : 0;
-  const bool whole = !KeepsPicture || MustRedraw || graphics != ShownGraphics || factor == 0 ||
+  const bool newPixels = Surface != ShownSurface || Surface->w != ShownSurfaceWidth || Surface->h != ShownSurfaceHeight;
+  const bool whole = MustRedraw || newPixels || graphics != ShownGraphics || factor == 0 ||
                      std::memcmp(&place, &ShownPlace, sizeof place) != 0 ||
                      (graphics && ShownPixels.size() != static_cast<size_t>(Graphics.Width) * Graphics.Height);
-  const RowBand band = whole ? RowBand{0, screenHeight} : graphics ? ChangedPictureRows() : ChangedTextRows();
-  const bool status = whole || StatusChanged();
+  const ScreenPart part = whole ? ScreenPart{0, 0, screenWidth, screenHeight} : graphics ? ChangedPictureRows() : ChangedTextCells();
+  const bool status = whole || StatusChanged(), again = MustShow;
   ShownHint = PcHintGeneration(), ShownNotice = PcNoticeGeneration();
-  ShownGraphics = graphics, ShownCursor = CursorShown, MustRedraw = false;
+  ShownGraphics = graphics, ShownCursor = CursorShown, MustRedraw = MustShow = false;
   ShownGeneration = graphics ? Graphics.Generation : TextScreen.Generation;
   ShownPlace = place;
-  if (band.Count <= 0 && !status) return;  // nothing differs from what the window shows
+  ShownSurface = Surface, ShownSurfaceWidth = Surface->w, ShownSurfaceHeight = Surface->h;
+  if (part.Height <= 0 && !status && !again) return;  // nothing differs from what the window shows
   if (whole) PaintBlackAround(place, width, height);
-  if (band.Count > 0) DrawBand(texture, band, screenWidth, factor);
-  if (status) DrawStatusLine(width, height);
-  SDL_RenderPresent(Renderer);
+  SDL_Rect drawn[2];
+  int count = 0;
+  if (part.Height > 0) drawn[count++] = DrawPart(part, screenWidth, screenHeight, factor);
+  if (status) drawn[count++] = DrawStatusLine(width, height);
+  if (whole || again)
+    SDL_UpdateWindowSurface(Window);
+  else
+    SDL_UpdateWindowSurfaceRects(Window, drawn, count);
 }
 
 void WindowPresent() {
   const bool graphics = Graphics.Open;
   const uint64_t generation = graphics ? Graphics.Generation : TextScreen.Generation;
-  if (!MustRedraw && graphics == ShownGraphics && generation == ShownGeneration &&
+  if (!MustRedraw && !MustShow && graphics == ShownGraphics && generation == ShownGeneration &&
       (graphics || CursorShown == ShownCursor) && ShownHint == PcHintGeneration() &&
       ShownNotice == PcNoticeGeneration())
     return;
@@ -291,6 +342,10 @@ static void HandleEvent(const SDL_Event& event) {
       AskRealSize();
       MustRedraw = true;
       break;
+    case EventShow:
+      AskRealSize();  // a desktop may resize the window with no word of it but this
+      MustShow = true;
+      break;
     case EventIgnored: break;
   }
 }
@@ -320,14 +375,17 @@ static void WaitForEventUntil(Clock::time_point deadline) {
   if (SizeUnsettled()) wake = std::min(wake, Clock::now() + SettleInterval);
   SDL_Event event;
   const int timeout = wake == Clock::time_point::max() ? -1 : MillisecondsUntil(wake);  // -1: until an event
-  if (SDL_WaitEventTimeout(&event, timeout)) HandleEvent(event);
-  HandlePendingEvents();
+  // A wait that ends with no event leaves none behind: asking SDL again costs as much as the wait.
+  if (SDL_WaitEventTimeout(&event, timeout)) {
+    HandleEvent(event);
+    HandlePendingEvents();
+  }
   if (SizeUnsettled()) {
     const int width = RealWidth, height = RealHeight;
     AskRealSize();
     MustRedraw = MustRedraw || width != RealWidth || height != RealHeight;
   }
-  if (MustRedraw) WindowPresent();
+  if (MustRedraw || MustShow) WindowPresent();
 }
 
 bool WindowWaitForKeys() {
@@ -386,26 +444,20 @@ static int FirstTextFactor() {
 
 bool WindowOpen() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // whole factors, every pixel a block
-  // Copying one screen a frame is light work for the processor, and lighter than
-  // OpenGL where that is emulated (no GPU, a remote or virtual display). The
-  // environment's SDL_RENDER_DRIVER still wins.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The window's own pixels, drawn by the processor: a screen a frame is light
+  // work for it, and lighter than OpenGL where that is emulated (no GPU, a remote
+  // or virtual display). The environment's SDL_FRAMEBUFFER_ACCELERATION still wins.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const int factor = FirstTextFactor();
   Window = SDL_CreateWindow("veltor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, TextPixelWidth * factor,
                             TextPixelHeight * factor + StatusHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (Window) Renderer = SDL_CreateRenderer(Window, -1, 0);
-  if (Renderer) TextTexture = MakeTexture(TextPixelWidth, TextPixelHeight);
-  SDL_RendererInfo info{};
-  KeepsPicture = Renderer && SDL_GetRendererInfo(Renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
-  if (TextTexture) StatusTexture = MakeTexture(StatusColumns * CellWidth, StatusHeight);
-  if (!StatusTexture) {
+  if (Window) StatusLine = MakeSurface(StatusColumns * CellWidth, StatusHeight);
+  if (!StatusLine || !SDL_GetWindowSurface(Window)) {
     WindowClose();
     return false;
   }
   SDL_StartTextInput();
-  MustRedraw = true, StatusValid = false;
+  MustRedraw = true, MustShow = false, StatusValid = false, StatusDrawnColumns = 0;
   CursorShown = true;
   NextBlink = Clock::now() + BlinkInterval;
   AskRealSize();
@@ -413,12 +465,10 @@ bool WindowOpen() {
 }
 
 void WindowClose() {
-  if (TextTexture) SDL_DestroyTexture(TextTexture);
-  if (PictureTexture) SDL_DestroyTexture(PictureTexture);
-  if (StatusTexture) SDL_DestroyTexture(StatusTexture);
-  if (Renderer) SDL_DestroyRenderer(Renderer);
-  if (Window) SDL_DestroyWindow(Window);
-  TextTexture = PictureTexture = StatusTexture = nullptr, Renderer = nullptr, Window = nullptr;
+  if (Canvas) SDL_FreeSurface(Canvas);
+  if (StatusLine) SDL_FreeSurface(StatusLine);
+  if (Window) SDL_DestroyWindow(Window);  // and its pixels
+  Canvas = StatusLine = Surface = ShownSurface = nullptr, Window = nullptr;
   RealSizeKnown = false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

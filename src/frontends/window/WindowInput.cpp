@@ -54,8 +54,8 @@ WindowEvent TranslateEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: return {EventClose, 0};
-        case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_RESTORED:
-          return {EventRedraw, 0};
+        case SDL_WINDOWEVENT_SIZE_CHANGED: return {EventRedraw, 0};
+        case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_RESTORED: return {EventShow, 0};
         default: return {EventIgnored, 0};
       }
     default: return {EventIgnored, 0};

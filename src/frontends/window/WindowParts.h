@@ -10,7 +10,9 @@
 // WindowInput.cpp: what a window event means to the program.
 
 // EventAltKey: a key without a character whose text input, coming next, is dropped.
-enum EventMeaning { EventIgnored, EventKey, EventAltKey, EventText, EventFullScreen, EventClose, EventRedraw };
+// EventRedraw: the window's size changed, so everything is drawn anew; EventShow:
+// the desktop lost what the window showed, which is handed over again as it stands.
+enum EventMeaning { EventIgnored, EventKey, EventAltKey, EventText, EventFullScreen, EventClose, EventRedraw, EventShow };
 struct WindowEvent {
   EventMeaning Meaning;
   uint8_t Code;  // for EventKey
@@ -37,4 +39,3 @@ void WindowShowEnd(const ProgramEnd& end);  // an error's message shown until a 
 // The status line under the PC screen, at the bottom of the window, one row of text cells.
 constexpr int StatusHeight = 16;
 SDL_Window* WindowHandle();
-SDL_Renderer* WindowRenderer();
