@@ -23,7 +23,9 @@
 // BM_HideImageWindow/0, /2 and /3: the hide of BM_HideImage on the same map
 // (terraced, smooth, photo), headless and in veltor-window's window in the 1280 x
 // 1024 mode, one after the other; window_ratio is the window's time against the
-// headless one's (the target is within 1.3).
+// headless one's (the target is within 1.3), window_cpu_ratio the same of this
+// process's CPU time: the time also holds the display server's copying of what
+// is shown, which this process waits for.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -301,24 +303,29 @@ static void BM_HideImageWindow(benchmark::State& state) {
     LeaveBenchFolder(folder);
     return;
   }
-  double headless = 0, window = 0;
+  double headless = 0, window = 0, headlessCpu = 0, windowCpu = 0;
   for (auto _ : state) {
     PrepareHide("6\rx");
     auto start = Clock::now();
+    double cpu = CpuSeconds();
     HideImage(depthName, PatternName, OutputName);
     headless += SecondsSince(start);
+    headlessCpu += CpuSeconds() - cpu;
     PrepareHide("");
     WindowInstallHooks();
     Device.Delay = PresentInsteadOfWaiting;
     PushWindowText("6"), PushWindowEnter(), PushWindowText("x");
     start = Clock::now();
+    cpu = CpuSeconds();
     HideImage(depthName, PatternName, OutputName);
     window += SecondsSince(start);
+    windowCpu += CpuSeconds() - cpu;
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["headless_ms"] = headless / runs * 1e3;
   state.counters["window_ms"] = window / runs * 1e3;
   state.counters["window_ratio"] = window / headless;
+  state.counters["window_cpu_ratio"] = windowCpu / headlessCpu;
   const char* const maps[] = {"terraced", "", "smooth", "photo"};
   state.SetLabel(std::string(maps[state.range(0)]) + ", " + BenchWindowLabel());
   WindowClose();

@@ -13,8 +13,8 @@
 // of a second (each row drawn over and over), long enough that frames really are
 // presented; presented_kb says how much was sent.
 // BM_WindowPresent: one 1280 x 1024 graphics frame presented in veltor-window's
-// window at 1:1 (the target is under 2 ms with SDL's software renderer); on the
-// display when there is one, else in SDL's offscreen driver; the label says which.
+// window at 1:1 (the target is under 2 ms); on the display when there is one, else
+// in SDL's offscreen driver; the label says which.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -213,8 +213,9 @@ static void BM_WindowPresent(benchmark::State& state) {
   }
   OpenGraphicsMode(6);
   DrawTestPicture();
+  int frame = 0;
   for (auto _ : state) {
-    GkPutPixel(0, 0, static_cast<uint8_t>(Graphics.Pixels[0] + 1));  // a new frame each time
+    GkSetRgbPalette(0, ++frame & 255, 0, 0);  // a register changed: every row anew, each time
     WindowPresent();
   }
   state.SetLabel(BenchWindowLabel());
