@@ -9,6 +9,7 @@
 // whatever the machine has.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 constexpr size_t DecoderBudget = size_t{1} << 30;  // 1 GiB held at once
 
@@ -33,3 +34,13 @@ void DecoderFree(void* block);
 // What stb_image finds wrong with a header no decoder took, read as the kind its
 // first bytes name ('J' JPEG, 'G' GIF, 'B' BMP, 'P' PNM); "" when it finds nothing.
 const char* HeaderProblem(const stbi_io_callbacks* callbacks, void* user, char kind);
+
+// A JPEG decoded by stb_image, its rows then made one at a time as stbi_load
+// makes them all (3 channels of a colour one, 1 of a grey one), so its pixels are
+// never held whole in RGB. Null when stb_image refuses it (stbi_failure_reason).
+struct JpegDecoding;
+bool IsJpeg(const stbi_io_callbacks* callbacks, void* user);  // as stb_image tells its kinds apart
+JpegDecoding* JpegStart(const stbi_io_callbacks* callbacks, void* user, int* width, int* height, int* channels);
+const uint8_t* JpegRow(JpegDecoding* decoding);  // the next row, top first
+void JpegRewind(JpegDecoding* decoding);         // the first row next again
+void JpegEnd(JpegDecoding* decoding);
