@@ -84,6 +84,15 @@ class StbRows : public PictureRows {
   int Given = 0;
 };
 
+// A JPEG's rows made one at a time from its decoded components.
+class JpegRows : public PictureRows {
+ public:
+  ~JpegRows() override { JpegEnd(Decoding); }
+  const uint8_t* Next() override { return JpegRow(Decoding); }
+  void Rewind() override { JpegRewind(Decoding); }
+  JpegDecoding* Decoding = nullptr;
+};
+
 // --- what is refused before a pixel is decoded ---
 
 // The height of the depth map of a picture width x height: scaled down with its width.
@@ -199,25 +208,37 @@ std::unique_ptr<PictureRows> OpenWithStb(SourceReader& in, std::string_view name
     RefuseHeader(name, kind, problem);
   }
   CheckSize(name, width, height);
+  // What a decoding that failed, or read past the end, means to the user.
+  const auto check = [&](bool made) {
+    if (!made && std::string_view(stbi_failure_reason()) == "outofmem") {
+      if (FitsTheBudget(width, height, channels))
+        RefuseDamaged(name, "it claims far more memory than a picture of its size needs");
+      Refuse(PictureCalled(name) + " needs more memory to decode than veltor-depthmap allows (" +
+             std::to_string(DecoderBudget >> 20) + " MiB): scale it down first, e.g. with ImageMagick: " +
+             ConvertCommand(name, "-resize 2048x"));
+    }
+    // stb_image fills some pictures that end too early with whatever memory held: those are refused too.
+    if (!made || input.ReadPastEnd)
+      RefuseDamaged(name, made ? "the file ends before its last pixel" : std::string(stbi_failure_reason()));
+  };
   in.Seek(0);
+  const bool jpeg = kind == Kind::Jpeg && IsJpeg(&StbCallbacks, &input);
+  in.Seek(0);
+  input.ReadPastEnd = false;
+  if (jpeg) {
+    auto rows = std::make_unique<JpegRows>();
+    rows->Decoding = JpegStart(&StbCallbacks, &input, &rows->Width, &rows->Height, &rows->Channels);
+    check(rows->Decoding != nullptr);
+    return rows;
+  }
   auto rows = std::make_unique<StbRows>();
   rows->Sixteen = stbi_is_16_bit_from_callbacks(&StbCallbacks, &input) != 0;
   in.Seek(0);
-  input.ReadPastEnd = false;
   if (rows->Sixteen)
     rows->Pixels = stbi_load_16_from_callbacks(&StbCallbacks, &input, &rows->Width, &rows->Height, &rows->Channels, 0);
   else
     rows->Pixels = stbi_load_from_callbacks(&StbCallbacks, &input, &rows->Width, &rows->Height, &rows->Channels, 0);
-  if (!rows->Pixels && std::string_view(stbi_failure_reason()) == "outofmem") {
-    if (FitsTheBudget(width, height, channels))
-      RefuseDamaged(name, "it claims far more memory than a picture of its size needs");
-    Refuse(PictureCalled(name) + " needs more memory to decode than veltor-depthmap allows (" +
-           std::to_string(DecoderBudget >> 20) + " MiB): scale it down first, e.g. with ImageMagick: " +
-           ConvertCommand(name, "-resize 2048x"));
-  }
-  // stb_image fills some pictures that end too early with whatever memory held: those are refused too.
-  if (!rows->Pixels || input.ReadPastEnd)
-    RefuseDamaged(name, rows->Pixels ? "the file ends before its last pixel" : std::string(stbi_failure_reason()));
+  check(rows->Pixels != nullptr);
   return rows;
 }
 
@@ -247,6 +268,18 @@ uint32_t Brightness(uint32_t r, uint32_t g, uint32_t b) {
   return static_cast<uint32_t>((212656ull * r + 715158ull * g + 72186ull * b + 500000) / 1000000);
 }
 
+// The same of 8-bit channels (each v x 257), a channel's share looked up.
+struct BrightnessShares {
+  uint64_t Red[256], Green[256], Blue[256];
+  constexpr BrightnessShares() : Red(), Green(), Blue() {
+    for (uint64_t v = 0; v < 256; ++v) Red[v] = 212656 * 257 * v, Green[v] = 715158 * 257 * v, Blue[v] = 72186 * 257 * v + 500000;
+  }
+};
+constexpr BrightnessShares Shares8;
+inline uint32_t Brightness8(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<uint32_t>((Shares8.Red[r] + Shares8.Green[g] + Shares8.Blue[b]) / 1000000);
+}
+
 // Where source pixel i of a line `from` long falls on a line `to` long (to < from):
 // its first new pixel and the share of it there, out of `to`; the rest goes to the next.
 struct Share {
@@ -268,17 +301,30 @@ std::vector<Share> Shares(int64_t from, int64_t to) {
 using PictureValues = std::unique_ptr<uint16_t[]>;
 
 // How a picture's pixels fall on the depth map's: one for every reading of it.
+// Across, new pixel x takes source pixels First..Last, the first and last with
+// the weights given (out of `Width` a source pixel), those between with all of theirs.
 struct Scaling {
+  struct Span {
+    int32_t First, Last, FirstWeight, LastWeight;
+  };
   Scaling(int64_t sourceWidth, int64_t sourceHeight)
       : SourceWidth(sourceWidth), SourceHeight(sourceHeight),
         Width(static_cast<int>(std::min<int64_t>(sourceWidth, DepthMapMaxWidth))),
         Height(static_cast<int>(ScaledHeight(sourceWidth, sourceHeight))) {
     if (SourceWidth == Width) return;
-    Across = Shares(SourceWidth, Width), Down = Shares(SourceHeight, Height);
+    // In units of 1/Width of a source pixel, source pixel i spans [i Width, (i+1) Width), new pixel x [x W, (x+1) W).
+    for (int64_t x = 0; x < Width; ++x) {
+      const int64_t start = x * SourceWidth, end = start + SourceWidth, first = start / Width, last = (end - 1) / Width;
+      Across.push_back({static_cast<int32_t>(first), static_cast<int32_t>(last),
+                        static_cast<int32_t>(std::min((first + 1) * Width, end) - start),
+                        static_cast<int32_t>(end - last * Width)});
+    }
+    Down = Shares(SourceHeight, Height);
   }
   int64_t SourceWidth, SourceHeight;
   int Width, Height;
-  std::vector<Share> Across, Down;
+  std::vector<Span> Across;
+  std::vector<Share> Down;
 };
 
 // One reading of the picture's values, scaled to at most 2048 wide by area
@@ -298,13 +344,15 @@ class AreaScaler {
       std::copy_n(values, width, &Out[static_cast<size_t>(RowsAdded++) * width]);
       return;
     }
-    std::fill(Row.begin(), Row.end(), 0);
-    const Share* across = S.Across.data();
-    for (int64_t i = 0; i < S.SourceWidth; ++i) {
-      const Share share = across[i];
-      const int64_t v = values[i];
-      Row[static_cast<size_t>(share.First)] += v * share.Weight;
-      Row[static_cast<size_t>(share.First) + 1] += v * (S.Width - share.Weight);
+    for (size_t x = 0; x < width; ++x) {
+      const Scaling::Span span = S.Across[x];
+      int64_t sum = static_cast<int64_t>(values[span.First]) * span.FirstWeight;
+      if (span.Last > span.First) {
+        int64_t between = 0;
+        for (int32_t i = span.First + 1; i < span.Last; ++i) between += values[i];
+        sum += between * S.Width + static_cast<int64_t>(values[span.Last]) * span.LastWeight;
+      }
+      Row[x] = sum;
     }
     const Share& share = S.Down[static_cast<size_t>(RowsAdded++)];
     while (Low < share.First) FinishRow();
@@ -446,8 +494,19 @@ class Readings {
       Bright->AddRow(Values.get());
       return;
     }
-    Colours.Take(row, MayBeMap != 0);
     const auto count = static_cast<size_t>(Picture.Width);
+    if (!MayBeGrey && !MayBeMap && !Picture.Sixteen && Picture.Channels == 3) {  // a photo's brightness, from its bytes
+      for (size_t x = 0; x < count; ++x) Values[x] = Reversed(Options, Brightness8(row[3 * x], row[3 * x + 1], row[3 * x + 2]));
+      Bright->AddRow(Values.get());
+      return;
+    }
+    const bool bytes = !Picture.Sixteen && Picture.Channels == 3;  // the maps read the row as it stands
+    if (bytes && !MayBeGrey && !Options.Colour) {
+      MapRow(row, row + 1, row + 2, 3);
+      if (MayBeMap == 0) RefuseColour(Name);
+      return;
+    }
+    Colours.Take(row, MayBeMap != 0 && !bytes);
     const uint16_t *red = Colours.Red.get(), *green = Colours.Green.get(), *blue = Colours.Blue.get();
     if (MayBeGrey)
       for (size_t x = 0; x < count; ++x)
@@ -461,7 +520,8 @@ class Readings {
     } else {
       Bright.reset();
     }
-    if (MayBeMap) MapRow();
+    if (MayBeMap && bytes) MapRow(row, row + 1, row + 2, 3);
+    if (MayBeMap && !bytes) MapRow(Colours.Red8.get(), Colours.Green8.get(), Colours.Blue8.get(), 1);
     if (!MayBeGrey && MayBeMap == 0 && !Options.Colour) RefuseColour(Name);
   }
 
@@ -507,16 +567,16 @@ class Readings {
       if (maps >> m & 1) Maps[m].reset(), MapValues[m].reset();
   }
 
-  void MapRow() {
+  // The 8-bit colours of a row, `step` bytes from one pixel to the next.
+  void MapRow(const uint8_t* red, const uint8_t* green, const uint8_t* blue, size_t step) {
     const uint8_t* near = MapsNearCells();
     uint8_t kept = 0;  // the maps whose values are still kept
     for (int m = 0; m < ColourMapCount; ++m)
       if (Maps[m]) kept |= static_cast<uint8_t>(1 << m);
-    const uint8_t *red = Colours.Red8.get(), *green = Colours.Green8.get(), *blue = Colours.Blue8.get();
     uint32_t last = 1u << 24;  // no colour
     MapPlaces places{};
     for (size_t x = 0; x < static_cast<size_t>(Picture.Width); ++x) {
-      const uint8_t r = red[x], g = green[x], b = blue[x];
+      const uint8_t r = red[x * step], g = green[x * step], b = blue[x * step];
       if (!(near[ColourCell(r, g, b)] & MayBeMap)) {
         ++OffEvery;
         if (kept) DropValues(kept), kept = 0;
@@ -612,13 +672,16 @@ std::vector<uint8_t> DepthMapFile(const PictureValues& values, int width, int he
     const auto level = static_cast<uint8_t>(std::min(255, (2 * 255 * i + top) / (2 * top)));
     std::fill_n(bytes.begin() + BitmapHeadersSize + 4 * i, 3, level);
   }
+  // Each value's height once, for the values the picture has: a division a value, not a pixel.
+  std::vector<uint8_t> heightOf(static_cast<size_t>(span) + 1);
+  for (int64_t v = low; v <= low + span; ++v)
+    heightOf[static_cast<size_t>(v - low)] =
+        static_cast<uint8_t>(options.Full ? v / 257 : span ? (2 * n * (v - low) + span) / (2 * span) : 0);
   const size_t padded = static_cast<size_t>(PaddedRowSize(width));
   for (int y = 0; y < height; ++y) {
     uint8_t* stored = bytes.data() + GeneratedOffBits + static_cast<size_t>(height - 1 - y) * padded;
-    for (int x = 0; x < width; ++x) {
-      const int64_t v = values[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-      stored[x] = static_cast<uint8_t>(options.Full ? v / 257 : span ? (2 * n * (v - low) + span) / (2 * span) : 0);
-    }
+    const uint16_t* row = &values[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    for (int x = 0; x < width; ++x) stored[x] = heightOf[static_cast<size_t>(row[x] - low)];
   }
   return bytes;
 }

@@ -236,3 +236,25 @@ TEST(DepthMapRule, TheDecodersMemoryIsGivenBackAfterEveryPicture) {
   for (int again = 0; again < 100; ++again)
     ASSERT_EQ(DepthMapOfBytes(sound.data(), sound.size(), "PIC.PGM", {}).size(), 1078u + 40 * 30);
 }
+
+TEST(DepthMapRule, EightBitColoursCountAsTheirSixteenBitSelves) {
+  // Colours of every kind; the brightness of an 8-bit value v is that of v x 257 at 16 bits, exactly.
+  std::vector<std::array<int, 3>> pixels;
+  std::string eight = "P6\n64 4\n255\n";
+  uint32_t state = 12345;
+  for (int i = 0; i < 64 * 4; ++i) {
+    std::array<int, 3> pixel;
+    for (int& value : pixel) state = state * 1103515245 + 12345, value = static_cast<int>(state >> 16) & 255;
+    pixels.push_back({pixel[0] * 257, pixel[1] * 257, pixel[2] * 257});
+    for (int value : pixel) eight += static_cast<char>(value);
+  }
+  const std::vector<uint8_t> narrow = Bytes(eight), wide = Ppm16(64, 4, pixels);
+  DepthMapOptions options;
+  options.Colour = true;
+  options.Heights = 255;
+  EXPECT_EQ(DepthMapOfBytes(narrow.data(), narrow.size(), "PIC.PPM", options),
+            DepthMapOfBytes(wide.data(), wide.size(), "PIC.PPM", options));
+  options.Heights = DepthMapDefaultHeights, options.Full = true;
+  EXPECT_EQ(DepthMapOfBytes(narrow.data(), narrow.size(), "PIC.PPM", options),
+            DepthMapOfBytes(wide.data(), wide.size(), "PIC.PPM", options));
+}
