@@ -236,6 +236,39 @@ TEST_F(TerminalHooks, TheTitleSaysWhatTheHintSays) {
   EXPECT_FALSE(Has(Written(), "\x1b]2;")) << "an unchanged hint sends no title";
 }
 
+// Under a picture the rows kept for the keys say the hint, and, only while a key
+// is awaited for a question that names none, that any key will do.
+TEST_F(TerminalHooks, ThePictureKeysSayAnyKeyOnlyWhileAKeyIsAwaited) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  const int savedInput = dup(STDIN_FILENO);
+  dup2(keys[0], STDIN_FILENO);
+  OpenGraphicsMode0();
+  PcSetHint("VELTOR.BMP 320x200 written");
+  TerminalPresent();
+  const std::string drawn = Written();
+  EXPECT_TRUE(Has(drawn, "VELTOR.BMP 320x200 written")) << "the hint under the picture: " << drawn;
+  const struct {
+    const char* Name;
+    const char* QuestionKeys;
+    bool AnyKey;
+  } waits[] = {{"a wait that names no keys", "", true}, {"a question with keys", "T Torus", false}};
+  for (const auto& wait : waits) {
+    PcSetKeys(wait.QuestionKeys);
+    ASSERT_EQ(write(keys[1], "x", 1), 1);
+    ASSERT_TRUE(TerminalWaitForKeys()) << wait.Name;
+    KbClear();
+    EXPECT_EQ(Has(Written(), "written  press any key"), wait.AnyKey) << wait.Name;
+    TerminalPresent();  // after the key, drawing on: the hint alone again
+    const std::string after = Written();
+    EXPECT_FALSE(Has(after, "press any key")) << wait.Name << ": " << after;
+    EXPECT_EQ(Has(after, "VELTOR.BMP 320x200 written"), wait.AnyKey) << wait.Name << ": " << after;
+  }
+  PcSetKeys("");
+  dup2(savedInput, STDIN_FILENO);
+  close(savedInput), close(keys[0]), close(keys[1]);
+}
+
 TEST_F(TerminalHooks, KittyImagesAreDeletedWhenTheScreenIsCleared) {
   TerminalUseOutput(fileno(File), {80, 25, 0, 0}, PictureKitty);
   TerminalPresent();
