@@ -60,5 +60,12 @@ help-beside|veltor|MINE.BMP --help|H2\rOxQ|out|64|usage|-
 window|window|--bogus||out|64|usage|-
 desktop|desktop|--bogus||out|64|usage|-
 EOF
+# An argument is named as typed, blanks and all, but no control byte of it
+# reaches the terminal (an escape there would act on the screen).
+case_name=named
+"$VELTOR" $'MY PICTURE\e[2J.BMP' </dev/null >/dev/null 2>"$WORK/named.err"
+[ "$(head -n1 "$WORK/named.err")" = 'veltor: unknown argument "MY PICTURE?[2J.BMP"' ] ||
+  fail "the argument is named as: $(head -n1 "$WORK/named.err" | cat -v)"
+
 [ $failures = 0 ] || exit 1
 echo PASS
