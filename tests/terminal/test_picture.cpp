@@ -36,6 +36,22 @@ TEST(PictureChoice, PixelsOnlyWhereTheTerminalHasThemAndThePictureFits) {
     EXPECT_EQ(ChoosePictureMode(c.Offered, c.Size, c.Width, c.Height), c.Expected) << c.Name;
 }
 
+// A picture leaves two rows under it for the keys (one where the longest hint fits
+// in a row) and the last for a notice, however small the terminal.
+TEST(PictureChoice, ThePictureLeavesItsRowsForTheKeysAndANotice) {
+  const struct {
+    TerminalSize Size;
+    int Rows, PixelHeight;
+  } cases[] = {{{80, 24, 0, 0}, 21, 0},      {{80, 25, 800, 500}, 22, 440}, {{159, 30, 0, 0}, 27, 0},
+               {{160, 30, 1600, 600}, 28, 560}, {{80, 3, 0, 0}, 1, 0},       {{80, 1, 0, 0}, 1, 0}};
+  for (const auto& c : cases) {
+    const TerminalSize area = PictureArea(c.Size);
+    EXPECT_EQ(area.Rows, c.Rows) << c.Size.Columns << " x " << c.Size.Rows;
+    EXPECT_EQ(area.PixelHeight, c.PixelHeight) << c.Size.Columns << " x " << c.Size.Rows;
+    EXPECT_EQ(area.Columns, c.Size.Columns);
+  }
+}
+
 // A picture in symbols says why, and names what shows it pixel for pixel; each
 // notice fits the 79 columns a notice has in an 80-column terminal.
 TEST(PictureChoice, SymbolsSayWhyAndWhatShowsPixels) {
