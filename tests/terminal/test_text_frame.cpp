@@ -208,23 +208,25 @@ TEST(TextView, ATerminalOfTwentyFourRowsShowsTheRowsThatHoldWhatIsRead) {
     const char* Name;
     std::function<void()> Change;
     bool LineAwaited;
-    int First;  // the first row in view, from 0
+    int First;          // the first row in view, from 0
+    const char* Moved;  // the lines deleted or inserted at the top, and the row they leave made black
   } steps[] = {
       {"a menu on rows 1 to 24, the cursor under it",
        [] {
          for (int row = 1; row <= 24; ++row) TsSetColor(row % 16), TsWrite("menu " + std::to_string(row)), TsWriteLn();
        },
-       false, 0},
-      {"row 25 written", [] { TsWrite("typed on 25"); }, false, 1},
-      {"a clear and a short screen", [] { TsClear(), TsWrite("Select a file:"); }, false, 0},
-      {"a line awaited on a blank row 25", [] { TsGotoXY(1, 25); }, true, 1},
+       false, 0, nullptr},
+      {"row 25 written", [] { TsWrite("typed on 25"); }, false, 1, "\x1b[1;1H\x1b[0m\x1b[1M\x1b[24;1H\x1b[40m\x1b[80X"},
+      {"a clear and a short screen", [] { TsClear(), TsWrite("Select a file:"); }, false, 0,
+       "\x1b[1;1H\x1b[0m\x1b[1L\x1b[1;1H\x1b[40m\x1b[80X"},
+      {"a line awaited on a blank row 25", [] { TsGotoXY(1, 25); }, true, 1, "\x1b[1M\x1b[24;1H\x1b[40m\x1b[80X"},
       {"a listing that scrolls, the last row blank",
        [] {
          TsClear();
          for (int line = 0; line < 40; ++line) TsWrite("line " + std::to_string(line)), TsWriteLn();
        },
-       false, 0},
-      {"a prompt on row 25 after it", [] { TsWrite("Name: NEW.BMP"); }, false, 1},
+       false, 0, "\x1b[1L\x1b[1;1H\x1b[40m\x1b[80X"},
+      {"a prompt on row 25 after it", [] { TsWrite("Name: NEW.BMP"); }, false, 1, "\x1b[1M\x1b[24;1H\x1b[40m\x1b[80X"},
   };
   for (const Step& step : steps) {
     step.Change();
@@ -236,6 +238,9 @@ TEST(TextView, ATerminalOfTwentyFourRowsShowsTheRowsThatHoldWhatIsRead) {
     BuildTextFrame(TextScreen, shown, frame, false, view);
     terminal.Apply(frame);
     ExpectShows(terminal, step.Name, view);
+    if (step.Moved) {
+      EXPECT_NE(frame.find(step.Moved), std::string::npos) << step.Name << ": the rows left black, as the PC's were";
+    }
   }
   // Only rows that scrolled off the screen go to the scrollback, each once and in
   // order: a row hidden above the view is on the screen still.
