@@ -710,15 +710,6 @@ DepthMap MakeDepthMap(PictureSource& source, std::string_view name, const DepthM
   return made;
 }
 
-std::vector<uint8_t> DepthMapOfFile(std::string_view name, const DepthMapOptions& options) {
-  if (name == "-") {
-    StreamSource source(0);
-    return MakeDepthMap(source, name, options).Bytes;
-  }
-  FileSource source(PicturePath(std::string(name)));
-  return MakeDepthMap(source, name, options).Bytes;
-}
-
 std::vector<uint8_t> DepthMapOfBytes(const uint8_t* bytes, size_t size, std::string_view name,
                                      const DepthMapOptions& options) {
   MemorySource source(bytes, size);

@@ -71,9 +71,7 @@ struct DepthMap {
 // The depth map of the picture the source holds; the name is for the messages
 // ("-" is standard input).
 DepthMap MakeDepthMap(PictureSource& source, std::string_view name, const DepthMapOptions& options);
-// The same of a picture in the named file ("-" standard input), found as
-// PicturePath finds it, and of a picture held in memory.
-std::vector<uint8_t> DepthMapOfFile(std::string_view name, const DepthMapOptions& options);
+// The BMP of a picture held in memory.
 std::vector<uint8_t> DepthMapOfBytes(const uint8_t* bytes, size_t size, std::string_view name,
                                      const DepthMapOptions& options);
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
-#include "pc/CodePage.h"
 #include "pc/FileNames.h"
 #include "pc/RunError.h"
 
@@ -21,8 +21,8 @@ namespace {
 }  // namespace
 
 std::string PicturePath(const std::string& name) {
-  const std::string cp437 = Utf8TextToCp437(name);
-  return Cp437TextToUtf8(cp437) == name ? ResolveName(cp437) : name;
+  const std::optional<std::string> known = ProgramFileName(name);
+  return known ? ResolveName(*known) : name;
 }
 
 FileSource::FileSource(const std::string& path) : Path(path) {

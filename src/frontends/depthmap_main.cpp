@@ -17,7 +17,6 @@
 #include "depthmap/Messages.h"
 #include "depthmap/PictureSource.h"
 #include "pc/ByteFile.h"
-#include "pc/CodePage.h"
 #include "pc/FileNames.h"
 #include "pc/RunError.h"
 #include "pc/Signals.h"
@@ -121,13 +120,6 @@ std::string FailureLine(const ProgramStop& stop) {
 
 void Say(std::FILE* to, const std::string& line) { std::fprintf(to, "veltor-depthmap: %s\n", ShownText(line).c_str()); }
 
-// The program's files have names in code page 437 (pc/FileNames.h); the command
-// line's are UTF-8. Empty for a name the code page cannot spell.
-std::string ProgramName(const std::string& name) {
-  const std::string cp437 = Utf8TextToCp437(name);
-  return Cp437TextToUtf8(cp437) == name ? cp437 : "";
-}
-
 // Where the BMP goes when it is not a file of its own: standard output, a pipe, a device.
 struct Stream {
   int Fd = -1;
@@ -177,7 +169,7 @@ int Run(const Arguments& arguments) {
   const bool fromInput = arguments.Picture == "-";
   const std::string picturePath = fromInput ? "-" : PicturePath(arguments.Picture);
   const bool toStream = IsStream(arguments.Output);
-  const std::string outputName = toStream ? arguments.Output : ProgramName(arguments.Output);
+  const std::string outputName = toStream ? arguments.Output : ProgramFileName(arguments.Output).value_or("");
   if (outputName.empty())
     Refuse(arguments.Output + ": veltor's file names take only the characters of code page 437; "
            "give the depth map a name in those (veltor's prompt takes 8 letters and .BMP)");

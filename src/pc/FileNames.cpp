@@ -9,6 +9,12 @@
 
 #include "pc/CodePage.h"
 
+std::optional<std::string> ProgramFileName(std::string_view given) {
+  std::string name = Utf8TextToCp437(given);
+  if (Cp437TextToUtf8(name) != given) return std::nullopt;
+  return name;
+}
+
 bool ResolvedFile(std::string_view name, std::string& path, struct stat& info) {
   path = Cp437TextToUtf8(name);
   if (path.empty()) return false;

@@ -4,9 +4,15 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A name from the command line, which is UTF-8, as the program names its files
+// (code page 437); nothing for a name the code page cannot spell, so that it is
+// never taken for another one.
+std::optional<std::string> ProgramFileName(std::string_view given);
 
 // The name as it stands on disk: the exact name if it exists, else the one entry of
 // the same directory whose name differs only in case, else the name unchanged.

@@ -283,6 +283,14 @@ TEST_F(HideFailuresTest, LongNamesBlanksAndFoldersAreNames) {
   // A name in another code page's letters is the same file, not another one.
   ASSERT_EQ(Run({"DEPTH.BMP", "d\u00e9j\u00e0 vu.png"}).Code, 0);
   EXPECT_TRUE(ReadFileBytes("d\u00e9j\u00e0 vu.png") == ReadFileBytes("short.png"));
+  // And so is a picture's, which veltor-depthmap's routine reads for the engine.
+  std::string ignored;
+  ASSERT_TRUE(RunCommand("convert -size 70x30 gradient:black-white 'grey.png'", ignored)) << ignored;
+  fs::copy_file("grey.png", "\u00e9t\u00e9.png");
+  ASSERT_EQ(Run({"grey.png", "grey.bmp"}).Code, 0);
+  const ProcessEnd accented = Run({"\u00e9t\u00e9.png", "\u00e9t\u00e9 3D.bmp"});
+  ASSERT_EQ(accented.Code, 0) << accented.Err;
+  EXPECT_TRUE(ReadFileBytes("\u00e9t\u00e9 3D.bmp") == ReadFileBytes("grey.bmp"));
   EXPECT_TRUE(fs::is_empty("tmp"));
 }
 

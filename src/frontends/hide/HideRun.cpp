@@ -22,6 +22,7 @@
 #include "app/Program.h"
 #include "app/Prompts.h"
 #include "bmp/BmpFile.h"
+#include "depthmap/PictureSource.h"
 #include "engine/HideImage.h"
 #include "graphics/Graphics.h"
 #include "frontends/hide/IndexedPicture.h"
@@ -87,15 +88,13 @@ void TakeStop() {
 // What the engine is given and what the user wrote, for every message.
 std::vector<std::pair<std::string, std::string>> NamesShown;
 
-// veltor's files are named in code page 437, which reaches the disk as UTF-8:
-// a name given in UTF-8 goes in as the code page's, and one it cannot hold is
-// refused rather than turned into another name.
+// The engine opens every file by its code page 437 name: one the code page cannot
+// spell is refused rather than turned into another name.
 std::string EngineName(const std::string& given) {
-  std::string name = Utf8TextToCp437(given);
-  if (Cp437TextToUtf8(name) != given)
-    Refuse(given + ": the name holds characters veltor's files cannot be named with; rename it");
-  if (name != given) NamesShown.emplace_back(name, given);
-  return name;
+  const std::optional<std::string> name = ProgramFileName(given);
+  if (!name) Refuse(given + ": the name holds characters veltor's files cannot be named with; rename it");
+  if (*name != given) NamesShown.emplace_back(*name, given);
+  return *name;
 }
 
 std::string ShownMessage(std::string message) {
@@ -221,7 +220,10 @@ void PrepareDepth(const std::string& name, const DepthMapOptions& options, Depth
     input.Name = name;
     return;
   }
-  const std::vector<uint8_t> bmp = DepthMapOfFile(name, options);
+  // The routine opens the picture by its name on disk, not by the engine's.
+  FileSource source(ResolveName(name));
+  const DepthMap map = MakeDepthMap(source, name, options);
+  const std::vector<uint8_t>& bmp = map.Bytes;
   input.Fd = memfd_create("veltor-hide depth map", MFD_CLOEXEC);
   if (input.Fd < 0) RunError(ErrorDiskWrite, name + ": no room for its depth map: " + std::strerror(errno));
   for (size_t done = 0; done < bmp.size();) {
