@@ -198,6 +198,7 @@ TEST_F(HideFailuresTest, ACommandLineThatMeansNothingIsAUsageError) {
       {"--depth", "0", "DEPTH.BMP", "OUT.png"},
       {"--full", "--depth", "20", "DEPTH.BMP", "OUT.png"},
       {"--full=yes", "DEPTH.BMP", "OUT.png"},
+      {"--reverse=yes", "DEPTH.BMP", "OUT.png"},
       {"--pattern"},
       {"-x", "DEPTH.BMP", "OUT.png"},
   };

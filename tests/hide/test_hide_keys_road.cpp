@@ -35,6 +35,23 @@ void WriteDepthPng(const std::string& name) {
   ASSERT_TRUE(RunCommand("convert SOURCE.PGM -define png:bit-depth=16 '" + name + "' 2>&1", ignored)) << ignored;
 }
 
+// The same disc painted with a colour map as a depth tool paints it (Spectral_r:
+// near red), by matplotlib itself.
+void WriteColourMappedPng(const std::string& name) {
+  const auto heights = DiscHeights(90, 52, 30, 30, 16, 40);
+  std::string pgm = "P5 90 52 255\n";
+  for (const auto& row : heights)
+    for (uint8_t h : row) pgm += static_cast<char>(h * 6);
+  WriteFileBytes("NEARNESS.PGM", std::vector<uint8_t>(pgm.begin(), pgm.end()));
+  std::string said;
+  ASSERT_TRUE(RunCommand(std::string("'") + VELTOR_SYSTEM_PYTHON + "' -c 'import matplotlib, numpy, sys; from PIL import Image; "
+                         "near = numpy.asarray(Image.open(\"NEARNESS.PGM\")) / 255; "
+                         "Image.fromarray(matplotlib.colormaps[\"Spectral_r\"](near, bytes=True)[:, :, :3]).save(sys.argv[1])' '" +
+                             name + "' 2>&1",
+                         said))
+      << said;
+}
+
 struct Row {
   const char* Name;
   std::vector<std::string> Flags;  // veltor-hide's, before DEPTH and OUTPUT
@@ -44,6 +61,7 @@ struct Row {
   std::string Depth = "DEPTH.BMP";
   std::string DepthForKeys = "";   // the depth map the keys road takes, when not Depth itself
   bool Noted = false;              // a value brought within its limits is told
+  std::string Told = "";           // standard error, whole, where it must say this
 };
 
 class HideKeysRoadTest : public WorkFolderTest {
@@ -61,12 +79,14 @@ class HideKeysRoadTest : public WorkFolderTest {
     WriteDepthPng("DEPTH.PNG");
   }
 
-  // veltor-depthmap's BMP of the picture, for the keys road.
-  static void ConvertForKeys(const std::string& picture, const std::vector<std::string>& options, const std::string& bmp) {
+  // veltor-depthmap's BMP of the picture, for the keys road; the line it prints.
+  static std::string ConvertForKeys(const std::string& picture, const std::vector<std::string>& options,
+                                    const std::string& bmp) {
     std::vector<std::string> arguments = options;
     arguments.insert(arguments.end(), {picture, bmp});
     const ProcessEnd end = RunProcess(VELTOR_DEPTHMAP, arguments);
-    ASSERT_EQ(end.Code, 0) << end.Err;
+    EXPECT_EQ(end.Code, 0) << end.Err;
+    return end.Out;
   }
 
 
@@ -89,7 +109,10 @@ class HideKeysRoadTest : public WorkFolderTest {
         const ProcessEnd end = RunHide(arguments);
         ASSERT_EQ(end.Code, 0) << output << ": " << end.Err;
         EXPECT_EQ(end.Out, "");
-        EXPECT_EQ(end.Err.empty(), !row.Noted) << end.Err;
+        if (!row.Told.empty())
+          EXPECT_EQ(end.Err, row.Told);
+        else
+          EXPECT_EQ(end.Err.empty(), !row.Noted) << end.Err;
         if (std::string(output) == "OUT.bmp")
           EXPECT_TRUE(ReadFileBytes(output) == expected) << "the BMP differs from HIDDEN.BMP";
         else
@@ -135,12 +158,27 @@ TEST_F(HideKeysRoadTest, MapsOfEveryKindAndPatternsOfAnyName) {
   ConvertForKeys("DEPTH.PNG", {}, "DPNG.BMP");
   ConvertForKeys("DEPTH.PNG", {"--depth", "25"}, "D25.BMP");
   ConvertForKeys("DEPTH.PNG", {"--full"}, "DFULL.BMP");
+  ConvertForKeys("DEPTH.PNG", {"--reverse"}, "DREV.BMP");
+  WriteColourMappedPng("SPECTRAL.PNG");
+  // Read along the map, and named on standard error in veltor-depthmap's words.
+  const std::string mapped = ConvertForKeys("SPECTRAL.PNG", {}, "DSPEC.BMP");
+  const std::string mappedOther = ConvertForKeys("SPECTRAL.PNG", {"--reverse", "--depth", "30"}, "DSPECR.BMP");
+  EXPECT_EQ(mapped, "SPECTRAL.PNG: Spectral colour map, red as near (--reverse for the other end): depth map 90 x 52\n");
+  EXPECT_EQ(mappedOther, "SPECTRAL.PNG: Spectral colour map, blue as near (as --reverse asks): depth map 90 x 52\n");
   Check({
       {"pattern of its own", {"--pattern", "tiles/my pattern tile.bmp", "--repeat", "60"}, "CPPT2.BMP\rR60\r", "O"},
       {"RLE8 map", {}, "", "O", 0, "RLE.BMP"},
       {"PNG map", {"--symmetry", "left", "--z-scale", "0.6"}, "SLZ0.6\r", "O", 0, "DEPTH.PNG", "DPNG.BMP"},
       {"PNG map, --depth 25", {"--depth", "25"}, "", "O", 0, "DEPTH.PNG", "D25.BMP"},
       {"PNG map, --full at 0.1", {"--full", "--z-scale", "0.1"}, "Z0.1\r", "O", 0, "DEPTH.PNG", "DFULL.BMP"},
+      {"PNG map, --reverse at 0.5", {"--reverse", "--z-scale", "0.5"}, "Z0.5\r", "O", 0, "DEPTH.PNG", "DREV.BMP"},
+      {"Spectral PNG map", {"--type", "invert"}, "TI", "O", 0, "SPECTRAL.PNG", "DSPEC.BMP", false, "veltor-hide: " + mapped},
+      {"Spectral PNG map, --reverse --depth 30", {"--reverse", "--depth", "30"}, "", "O", 0, "SPECTRAL.PNG", "DSPECR.BMP",
+       false, "veltor-hide: " + mappedOther},
+      // An 8-bit BMP is taken as H takes it: the picture's flags change nothing, and it is said.
+      {"8-bit BMP, --reverse --full", {"--reverse", "--full"}, "", "O", 0, "DEPTH.BMP", "", false,
+       "veltor-hide: note: DEPTH.BMP is an 8-bit BMP, taken as H takes it: --reverse and --full are for other pictures "
+       "(--type invert brings its far parts near)\n"},
   });
 }
 

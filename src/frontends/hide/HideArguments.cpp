@@ -1,5 +1,6 @@
 #include "frontends/hide/HideArguments.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -61,6 +62,11 @@ int HeightsArgument(std::string_view text) {
   auto value = Whole(text, 3, DepthMapMaxHeights);
   if (!value || *value < 1) throw UsageError{"--depth takes a whole number from 1 to 255, not " + Quoted(text)};
   return static_cast<int>(*value);
+}
+
+void PictureFlag(HideArguments& arguments, std::string_view flag) {
+  std::vector<std::string>& flags = arguments.PictureFlags;
+  if (std::find(flags.begin(), flags.end(), flag) == flags.end()) flags.emplace_back(flag);
 }
 
 const char* Choice(std::string_view text, const char* flag, std::initializer_list<std::pair<const char*, const char*>> words) {
@@ -175,12 +181,19 @@ HideArguments ParseHideArguments(int argc, char** argv) {
     } else if (flag == "--depth") {
       arguments.Depth.Heights = HeightsArgument(next());
       depthGiven = true;
+      PictureFlag(arguments, flag);
     } else if (flag == "--full") {
       alone();
       arguments.Depth.Full = true;
+      PictureFlag(arguments, flag);
     } else if (flag == "--colour" || flag == "--color") {
       alone();
       arguments.Depth.Colour = true;
+      PictureFlag(arguments, flag);
+    } else if (flag == "--reverse") {
+      alone();
+      arguments.Depth.Reverse = true;
+      PictureFlag(arguments, flag);
     } else {
       throw UsageError{"unknown option " + Quoted(argument) + " (a file name beginning with - goes after --)"};
     }
@@ -212,7 +225,7 @@ void PrintHideUsage(std::FILE* to) {
       "usage: veltor-hide [--pattern FILE] [--z-scale X] [--repeat N] [--symmetry left|symmetric|right]\n"
       "                   [--type normal|invert] [--palette pattern|black|map:FILE|random:N] [--seed S]\n"
       "                   [--delay MS] [--format bmp|png|gif] [--depth N | --full] [--colour]\n"
-      "                   [--] DEPTH... OUTPUT\n"
+      "                   [--reverse] [--] DEPTH... OUTPUT\n"
       "       veltor-hide --help | --version\n"
       "  makes the stereogram veltor's H makes of each depth map DEPTH with the pattern tile\n"
       "  (default PT1.BMP here, else the one installed with veltor), and writes OUTPUT:\n"
@@ -224,7 +237,8 @@ void PrintHideUsage(std::FILE* to) {
       "  pattern (O, the default), black (none), map:FILE (M), random:N (the key N, 0..8) drawn\n"
       "  from --seed S, the same palette for the same seed.\n"
       "  A DEPTH that is no 8-bit BMP (PNG, JPEG, GIF, TGA, PNM, another BMP) becomes a depth map\n"
-      "  as veltor-depthmap makes it, with its --depth N, --full and --colour.\n",
+      "  as veltor-depthmap makes it, with its --depth N, --full, --colour and --reverse (the\n"
+      "  other end near); a colour map it reads along is named on standard error.\n",
       to);
 }
 

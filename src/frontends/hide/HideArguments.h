@@ -33,6 +33,7 @@ struct HideArguments {
   PictureFormat Format = PictureFormat::Bmp;
   bool ToStandardOutput = false;     // OUTPUT is -
   DepthMapOptions Depth;             // for pictures that are no 8-bit BMP
+  std::vector<std::string> PictureFlags;  // the flags of Depth given, for the note when a DEPTH takes none
   std::vector<std::string> Depths;
   std::string Output;
   std::vector<std::string> Notes;    // a value brought within its limits, told on standard error

@@ -223,6 +223,9 @@ void PrepareDepth(const std::string& name, const DepthMapOptions& options, Depth
   // The routine opens the picture by its name on disk, not by the engine's.
   FileSource source(ResolveName(name));
   const DepthMap map = MakeDepthMap(source, name, options);
+  if (!map.Reading.empty())
+    Tell(ShownMessage(name + ": " + map.Reading + ": depth map " + std::to_string(map.Width) + " x " +
+                      std::to_string(map.Height)));
   const std::vector<uint8_t>& bmp = map.Bytes;
   input.Fd = memfd_create("veltor-hide depth map", MFD_CLOEXEC);
   if (input.Fd < 0) RunError(ErrorDiskWrite, name + ": no room for its depth map: " + std::strerror(errno));
@@ -424,11 +427,25 @@ uint32_t ClockSeed() {
   return static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
+// The picture flags given, as a BMP taken as it is leaves them.
+std::string FlagsUnused(const HideArguments& arguments) {
+  const std::vector<std::string>& flags = arguments.PictureFlags;
+  std::string named;
+  for (size_t k = 0; k < flags.size(); ++k) named += (k == 0 ? "" : k + 1 == flags.size() ? " and " : ", ") + flags[k];
+  const bool reverse = std::find(flags.begin(), flags.end(), "--reverse") != flags.end();
+  return named + (flags.size() == 1 ? " is" : " are") + " for other pictures" +
+         (reverse ? " (--type invert brings its far parts near)" : "");
+}
+
 // What can be known of every depth map without making it is checked before the
 // first frame: a missing file or a BMP H refuses costs no frame of a series.
-void CheckDepthMaps(const Inputs& inputs) {
+void CheckDepthMaps(const HideArguments& arguments, const Inputs& inputs) {
+  bool told = arguments.PictureFlags.empty();
   for (const std::string& name : inputs.Depths) {
     if (!TakenAsItIs(name)) continue;
+    // A picture's flags would change nothing here, and the user would not know.
+    if (!told) Tell(ShownMessage("note: " + name + " is an 8-bit BMP, taken as H takes it: " + FlagsUnused(arguments)));
+    told = true;
     BitmapHeader header;
     ByteFile file = ByteFile::OpenRead(name);
     ReadBitmapHeaders(file, header);
@@ -439,7 +456,7 @@ void CheckDepthMaps(const Inputs& inputs) {
 
 void RunFrames(const HideArguments& arguments, Inputs& inputs) {
   SetUp(arguments, inputs);
-  CheckDepthMaps(inputs);
+  CheckDepthMaps(arguments, inputs);
   const uint32_t seed = arguments.Seed ? *arguments.Seed : ClockSeed();
   if (arguments.Palette == PaletteKind::Random && !arguments.Seed)
     Tell("note: the random palette's seed is " + std::to_string(seed) + " (--seed " + std::to_string(seed) +
