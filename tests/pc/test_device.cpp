@@ -88,6 +88,33 @@ TEST(DeviceHooks, TheLastNoticeStaysUntilTheScreenChangesAndRefusalsAreCounted) 
   PcResetDevice();
 }
 
+// A text beside the screen longer than its record is cut at its end, never at its
+// start; even one character of notice is cleared; a device installed anew finds
+// none of what the run before it left there.
+TEST(DeviceHooks, TextsBesideTheScreenAreCutAtTheEndAndStartEmptyOnANewDevice) {
+  PcResetDevice();
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += static_cast<char>('a' + i % 26);
+  PcSetHint(text);
+  EXPECT_EQ(PcHint(), text.substr(0, PcHintCapacity));
+  PcNotice(text.c_str());
+  EXPECT_EQ(PcLastNotice(), text.substr(0, 256));
+  PcNotice("x");
+  PcClearNotice();
+  EXPECT_EQ(PcLastNotice(), "");
+
+  PcSetHint("a hint");
+  PcSetKeys("Q Quit");
+  PcSetLineAwaited(true);
+  PcNotice("a notice");
+  PcInstallDevice({.Present = CountPresent});
+  EXPECT_EQ(PcHint(), "");
+  EXPECT_EQ(PcKeys(), "");
+  EXPECT_FALSE(PcLineAwaited());
+  EXPECT_EQ(PcLastNotice(), "");
+  PcResetDevice();
+}
+
 namespace {
 std::chrono::steady_clock::time_point FakeNow;
 std::chrono::steady_clock::duration PresentCost;

@@ -66,6 +66,8 @@ TEST(KeyIntake, TypedTextIsACharacterAKeyInTheCodePage) {
       {"letters", "aZ", {'a', 'Z'}},
       {"a letter of the code page", "\xc3\xa9", {130}},
       {"a character it lacks", "\xe2\x82\xac", {'?'}},
+      {"three bytes from E0", "\xe0\xa4\x85" "x", {'?', 'x'}},
+      {"four bytes", "\xf0\x9f\x98\x80" "x", {'?', 'x'}},
       {"a character cut at the end", "x\xc3", {'x', '?'}},
       {"a stray continuation byte", "\x80y", {'?', 'y'}},
       {"no arrow in text", "\x1b[A", {27, '[', 'A'}},
