@@ -1115,12 +1115,30 @@ const logLines = (page) => page.$$eval('#screen-log p', (lines) => lines.map((li
 // Blanks run together: the accessibility tree reads text as a browser lays it out.
 const textLines = (screen) => screen.map((line) => line.trim().replace(/ +/g, ' ')).filter(Boolean);
 
+// The drawing to come gives the page a turn on any machine: the page's clock runs a
+// frame ahead at every reading until that turn. window.turnTaken says it came.
+function turnWhileDrawing(page) {
+  return page.evaluate(() => {
+    const now = performance.now.bind(performance);
+    let ahead = 0;
+    performance.now = () => now() + (ahead += 100);
+    const yieldNow = VeltorPage.yieldNow;
+    VeltorPage.yieldNow = function (wake) {
+      VeltorPage.yieldNow = yieldNow;
+      delete performance.now;
+      window.turnTaken = true;
+      return yieldNow.call(VeltorPage, wake);
+    };
+  });
+}
+
 // A box in CSS pixels.
 const boxOf = (page, selector) => page.$eval(selector, (e) => {
   const box = e.getBoundingClientRect();
   return [box.left, box.top, box.right, box.bottom];
 });
-const inView = (box, viewport) => box[0] >= 0 && box[1] >= 0 && box[2] <= viewport.width + 0.5 && box[3] <= viewport.height + 0.5;
+const inView = (box, viewport) => box[2] > box[0] && box[3] > box[1] && box[0] >= 0 && box[1] >= 0 &&
+  box[2] <= viewport.width + 0.5 && box[3] <= viewport.height + 0.5;
 // What of the page stands out of the viewport: a scroll width other than its width,
 // and any element of the screen and its controls beyond its sides (and, held
 // sideways, its height, where they stand side by side).
@@ -1356,12 +1374,17 @@ Object.assign(tests, {
     const fits = () => page.$eval('#fits', (e) => e.checkVisibility() && e.textContent);
     assert.equal(await fits(), 'The largest mode this screen shows pixel for pixel: 4 (1024x768).');
     assert.notEqual(await focusedName(page), 'line', 'the field took the focus from the mode keys');
+    await turnWhileDrawing(page);
     await tap(page, '2', 'Backspace', '3', 'Enter');
     await untilCanvasSize(page, 800, 600);
     await untilKeys(page, BeepKeys);
     await namesKeys('the beep');
     assert.deepEqual(await shownSize(page), [800, 600]);
     await tap(page, 'Enter');
+    // A drawing over, the keys are named again.
+    await untilKeys(page, MenuKeys.map((label) => label[0]));
+    assert.equal(await page.evaluate(() => window.turnTaken), true, 'the drawing gave the page no turn');
+    await namesKeys('the menu after a picture');
     // Sideways, 1800 device pixels beside the keys: mode 6 fits; turned at the question, the
     // mode named follows.
     await page.setViewport(Sideways);
@@ -1465,6 +1488,25 @@ Object.assign(tests, {
     await untilText(page, MenuLine);
     await dropFiles(page, [['bad.png', Buffer.from('not a picture')]]);
     await untilNotice(page, /^bad\.png is not a picture/);
+    // A file dropped while the program is busy (held at the beep) goes in at its next wait.
+    await keys(page, 'h');
+    await untilText(page, 'Which Video Mode');
+    await page.evaluate(() => {
+      const sleep = VeltorPage.sleep;
+      VeltorPage.sleep = (milliseconds, wake) => {
+        window.heldAtBeep = () => {
+          VeltorPage.sleep = sleep;
+          sleep.call(VeltorPage, milliseconds, wake);
+        };
+      };
+    });
+    await keys(page, '2', 'Enter');
+    await page.waitForFunction(() => window.heldAtBeep, { timeout: WaitMs });
+    await dropFiles(page, [['later.map', Buffer.from('7 7 7\n')]]);
+    await untilNotice(page, 'Adding 1 file(s) once veltor waits for a key.');
+    await page.evaluate(() => window.heldAtBeep());
+    await untilNotice(page, 'later.map added as LATER.MAP');
+    await keys(page, 'x');
     await hideRoad(page);
     assert.match(await page.$eval('#hint', (e) => e.textContent), /^HIDDEN\.BMP 640x480 written/);
     assert.equal(await page.$eval('#notice', (e) => e.textContent), '', 'the refused drop is still told');
