@@ -1412,6 +1412,14 @@ Object.assign(tests, {
       assert.ok(inView(await boxOf(page, '#hint'), viewport), 'the written line is out of view');
       assert.ok(inView(await boxOf(page, '#written a[download="HIDDEN.BMP"]'), viewport), 'its download is out of view');
     }
+    // Sideways, a wide mode of few rows at the largest factor that leaves the keys their room.
+    await page.setViewport(Sideways);
+    await tap(page, 'D', 'I', '5', 'Enter');
+    await untilCanvasSize(page, 640, 350);
+    await untilKeys(page, BeepKeys);
+    assert.deepEqual(await shownSize(page), [1280, 700]);
+    assert.deepEqual(await outOfView(page), [], 'mode 5 sideways');
+    await tap(page, 'Enter');
   },
 
   // A picture chosen, then "Make its stereogram": the program's own keys make it in
