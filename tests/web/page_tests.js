@@ -912,6 +912,20 @@ Object.assign(tests, {
 
   // Once opened, the page starts with no network at all; a new build's worker
   // replaces the old one and its kept files.
+  // A site short of a start-up file: the page says it could not start, and offers no start again.
+  async unstartable(browser) {
+    const { copy, server } = await siteCopy('short', 0);
+    fs.unlinkSync(path.join(copy, 'startup/KOR1.MAP'));
+    try {
+      const page = await openPage(browser, server);
+      await page.waitForSelector('#end:not([hidden])', { visible: true, timeout: WaitMs });
+      assert.equal(await page.$eval('#end-message', (e) => e.textContent), 'veltor could not start: startup/KOR1.MAP: 404');
+      assert.equal(await page.$eval('#restart', (e) => e.hidden), true);
+    } finally {
+      stopServing(server);
+    }
+  },
+
   async offline(browser) {
     let { copy, server } = await siteCopy('site', 0);
     const port = server.address().port;
@@ -1242,7 +1256,12 @@ Object.assign(tests, {
     assert.notEqual(await focusedName(page), 'screen-area');
     await shiftTab(page);
     assert.equal(await focusedName(page), 'screen-area');
-    await keys(page, 'o', 'Enter');
+    await keys(page, 'o');
+    await until('the hint of the palette chosen', async () => {
+      const seen = await page.$eval('#hint', (e) => e.textContent);
+      return { ok: /^palette: PT1\.BMP's palette /.test(seen), seen };
+    });
+    await keys(page, 'Enter');
     await untilText(page, MenuLine);
     scriptedScreen(folder, 'z1.7\x1b\b5\rh2\rO\r');
     assert.ok((await untilFolderFile(page, 'HIDDEN.BMP')).equals(fs.readFileSync(path.join(folder, 'HIDDEN.BMP'))),
@@ -1392,7 +1411,9 @@ Object.assign(tests, {
     await untilKeys(page, ModeKeys);
     assert.equal(await fits(), 'The largest mode this screen shows pixel for pixel: 6 (1280x1024).');
     const coarser = { ...Upright, width: 360, height: 780, deviceScaleFactor: 2.5 };  // 900 device pixels across
-    for (const [viewport, mode] of [[Upright, '4 (1024x768)'], [coarser, '3 (800x600)'], [Sideways, '6 (1280x1024)']]) {
+    const shorter = { ...Sideways, height: 320 };  // 948 device pixels high
+    for (const [viewport, mode] of [[Upright, '4 (1024x768)'], [coarser, '3 (800x600)'], [shorter, '4 (1024x768)'],
+      [Sideways, '6 (1280x1024)']]) {
       await page.setViewport(viewport);
       await until('mode ' + mode + ' named', async () => {
         const seen = await fits();
@@ -1483,6 +1504,15 @@ Object.assign(tests, {
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' });
     await page.$eval('#written a:not([download])', (a) => a.click());
     const png = await untilFolderFile(page, 'HIDDEN.png', (bytes) => bytes.subarray(1, 4).toString('latin1') === 'PNG');
+    // Sideways, a picture added from the folder below the screen: the offer comes into view.
+    await tap(page, 'Enter');
+    await untilKeys(page, MenuKeys.map((label) => label[0]));
+    await page.setViewport(Sideways);
+    await page.evaluate(() => document.getElementById('add').scrollIntoView());
+    await (await page.$('#add')).uploadFile(greyPng('second.png', 40, 30, (x) => 6 * x));
+    await untilNotice(page, /^second\.png added as SECOND\.BMP\n/);
+    assert.equal(await page.$eval('#make-of', (e) => e.textContent), 'SECOND.BMP');
+    assert.ok(inView(await boxOf(page, '#make-stereogram'), Sideways), 'the offer is out of view');
     fs.writeFileSync(path.join(work, 'made.png'), png);
     fs.writeFileSync(path.join(work, 'made.bmp'), expected);
     const pixels = (file) => spawnSync('convert', [path.join(work, file), '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 24 }).stdout;
