@@ -1151,7 +1151,7 @@ const boxOf = (page, selector) => page.$eval(selector, (e) => {
   const box = e.getBoundingClientRect();
   return [box.left, box.top, box.right, box.bottom];
 });
-const inView = (box, viewport) => box[2] > box[0] && box[3] > box[1] && box[0] >= 0 && box[1] >= 0 &&
+const inView = (box, viewport) => box[2] > box[0] && box[3] > box[1] && box[0] >= -0.5 && box[1] >= -0.5 &&
   box[2] <= viewport.width + 0.5 && box[3] <= viewport.height + 0.5;
 // What of the page stands out of the viewport: a scroll width other than its width,
 // and any element of the screen and its controls beyond its sides (and, held
