@@ -12,22 +12,36 @@
 // BM_SlowDrawingSlowdown: the same comparison for a drawing of about a quarter
 // of a second (each row drawn over and over), long enough that frames really are
 // presented; presented_kb says how much was sent.
+// BM_TerminalHide/K: the H of a 2048 x 2048 map of kind K (BenchMaps.h) in the
+// 1280 x 1024 mode, menu and keys included, in a terminal of 120 x 40 that shows
+// symbols, against the same H with nothing shown. The terminal's extra CPU (this
+// process, its picture threads too) is split by runs that each add one step:
+// text_ms the text screen's frames (to /dev/null), picture_ms the picture's,
+// writes_ms writing them all to a pseudo-terminal (read there by a child
+// process, as a terminal reads them). terminal_ratio is the whole presented H
+// against the bare one.
 // BM_WindowPresent: one 1280 x 1024 graphics frame presented in veltor-window's
 // window at 1:1 (the target is under 2 ms); on the display when there is one, else
 // in SDL's offscreen driver; the label says which.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "shared/Globals.h"
 #include "bmp/BmpFile.h"
+#include "BenchMaps.h"
 #include "BenchWindow.h"
+#include "app/Program.h"
 #include "frontends/headless/Headless.h"
 #include "frontends/terminal/TerminalDevice.h"
 #include "pc/Device.h"
@@ -202,6 +216,116 @@ static void BM_SlowDrawingSlowdown(benchmark::State& state) {
   ReleasePictureCanvas();
 }
 BENCHMARK(BM_SlowDrawingSlowdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// --- The terminal's share of a whole H ---
+
+static double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// The text screen presented as the terminal does, the picture not at all.
+static void TextOnlyPresent() {
+  if (!Graphics.Open) TerminalPresent();
+}
+static void TextOnlyFramePoint() {
+  if (!Graphics.Open) TerminalFramePoint();
+}
+
+constexpr TerminalSize SymbolTerminal = {120, 40, 0, 0};
+enum class Shown { Nothing, Text, Everything };
+
+// One H through RunVeltor on the map, its CPU time: with nothing shown, or the
+// terminal presenting (the text screen alone, or everything) to output.
+static double RunHide(const std::string& keys, Shown shown, int output) {
+  void (*present)() = shown == Shown::Text ? TextOnlyPresent : TerminalPresent;
+  HeadlessStart(keys, shown == Shown::Nothing ? std::function<void()>{} : present);
+  if (shown != Shown::Nothing) {
+    TerminalUseOutput(output, SymbolTerminal, PictureSymbols);
+    Device.Present = present;
+    Device.FramePoint = shown == Shown::Text ? TextOnlyFramePoint : TerminalFramePoint;
+    Device.GraphicsChanged = TerminalGraphicsChanged;
+  }
+  const double start = ProcessCpuSeconds();
+  RunVeltor();
+  return ProcessCpuSeconds() - start;
+}
+
+static double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A pseudo-terminal whose other end a child process reads and drops.
+struct Reader {
+  int Terminal = -1;
+  pid_t Child = -1;
+};
+
+static Reader StartReader() {
+  int master, slave;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(slave);
+    char bytes[65536];
+    while (read(master, bytes, sizeof bytes) > 0) {
+    }
+    _exit(0);
+  }
+  close(master);
+  return {slave, child};
+}
+
+static void StopReader(Reader& reader) {
+  if (reader.Terminal >= 0) close(reader.Terminal);
+  if (reader.Child > 0) waitpid(reader.Child, nullptr, 0);
+}
+
+static void BM_TerminalHide(benchmark::State& state) {
+  const MapKind kind = MapKinds[state.range(0)];
+  std::filesystem::path previous = std::filesystem::current_path();
+  char folder[] = "/tmp/veltor-bench-XXXXXX";
+  std::filesystem::current_path(mkdtemp(folder));
+  uint32_t seed = 12345;
+  const auto noise = [&](int, int) {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<uint8_t>(seed >> 24);
+  };
+  const bool written = WriteMap(kind, "MAP.BMP", BigSide, BigSide) && WriteBenchBmp("PT1.BMP", 128, 128, noise);
+  const int nowhere = open("/dev/null", O_WRONLY);
+  Reader reader = StartReader();
+  const std::string keys = "ciMAP.BMP\rh6\rxq";
+  std::vector<double> bare, text, pictures, sent;
+  for (auto _ : state) {
+    if (!written || reader.Terminal < 0) break;
+    bare.push_back(RunHide(keys, Shown::Nothing, -1));
+    text.push_back(RunHide(keys, Shown::Text, nowhere));
+    pictures.push_back(RunHide(keys, Shown::Everything, nowhere));
+    sent.push_back(RunHide(keys, Shown::Everything, reader.Terminal));
+  }
+  StopReader(reader);
+  close(nowhere);
+  ReleasePictureCanvas();
+  PcResetDevice();
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+  if (!written || reader.Terminal < 0) {
+    state.SkipWithError("no map or no pseudo-terminal");
+    return;
+  }
+  // Medians; each step's share is the difference of two.
+  const double b = MedianOf(bare), t = MedianOf(text), p = MedianOf(pictures), w = MedianOf(sent);
+  state.counters["bare_ms"] = b * 1e3;
+  state.counters["terminal_ms"] = w * 1e3;
+  state.counters["text_ms"] = (t - b) * 1e3;
+  state.counters["picture_ms"] = (p - t) * 1e3;
+  state.counters["writes_ms"] = (w - p) * 1e3;
+  state.counters["terminal_ratio"] = w / b;
+  state.SetLabel(std::string(MapLabel(kind)) + ", 120 x 40 symbols");
+}
+BENCHMARK(BM_TerminalHide)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 static void BM_WindowPresent(benchmark::State& state) {
   PcResetDevice();
