@@ -260,6 +260,40 @@ TEST_F(HideFailuresTest, ValuesBeyondTheLimitsAreBroughtWithinThemAsTheMenuBring
   }
 }
 
+// An 8-bit BMP is taken as H takes it: the picture's flags change nothing there,
+// which is said once, of the first such map, and the stereogram is as without them.
+TEST_F(HideFailuresTest, ThePictureFlagsOnAnEightBitBmpAreNoted) {
+  std::string ignored;
+  ASSERT_TRUE(RunCommand("convert -size 70x30 gradient:black-white grey.png", ignored)) << ignored;
+  ASSERT_EQ(Run({"DEPTH.BMP", "DEPTH.BMP", "plain.gif"}).Code, 0);
+  const std::string says = "veltor-hide: note: DEPTH.BMP is an 8-bit BMP, taken as H takes it: ";
+  struct Case {
+    std::vector<std::string> Flags;
+    std::string Says;  // after the start of the note
+  } cases[] = {
+      {{"--depth", "9"}, "--depth is for other pictures\n"},
+      {{"--colour"}, "--colour is for other pictures\n"},
+      {{"--color", "--full"}, "--color and --full are for other pictures\n"},
+      {{"--reverse"}, "--reverse is for other pictures (--type invert brings its far parts near)\n"},
+      {{"--reverse", "--colour", "--depth", "7", "--reverse"},
+       "--reverse, --colour and --depth are for other pictures (--type invert brings its far parts near)\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& flag : c.Flags) shown += flag + " ";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> arguments = c.Flags;
+    arguments.insert(arguments.end(), {"DEPTH.BMP", "DEPTH.BMP", "OUT.gif"});
+    const ProcessEnd end = Run(arguments);
+    EXPECT_EQ(end.Code, 0);
+    EXPECT_EQ(end.Err, says + c.Says);
+    EXPECT_TRUE(ReadFileBytes("OUT.gif") == ReadFileBytes("plain.gif"));
+  }
+  // A picture the flags do change is no reason for the note.
+  EXPECT_EQ(Run({"--depth", "9", "grey.png", "OUT.png"}).Err, "");
+  EXPECT_EQ(Run({"DEPTH.BMP", "OUT.png"}).Err, "");
+}
+
 TEST_F(HideFailuresTest, HelpAndVersionAnswerAtOnce) {
   const ProcessEnd help = Run({"DEPTH.BMP", "--help", "OUT.png"});
   EXPECT_EQ(help.Code, 0);
