@@ -9,6 +9,7 @@
 
 #include "depthmap/ColourMaps.h"
 #include "depthmap/DepthMap.h"
+#include "depthmap/PictureSource.h"
 #include "depthmap/PngFixture.h"
 #include "support/TestSupport.h"
 
@@ -112,4 +113,22 @@ TEST(ColourMaps, ColourIsRefusedBeforeThePixelsThatCannotChangeIt) {
   }
   const std::vector<uint8_t> cut = File({Header(2000, 1000, 8, 2), {"IDAT", Stored(raw)}});
   EXPECT_NE(RefusalOfPicture(cut).find(colour), std::string::npos) << RefusalOfPicture(cut);
+}
+
+TEST(ColourMaps, OfTwoMapsEveryPixelLiesOnTheNearerIsTaken) {
+  // The dark ends of inferno and magma lie within a few levels of each other: all
+  // of either's first 41 colours lie on both maps.
+  const struct {
+    const uint8_t (*Colours)[3];
+    const char* Reading;
+  } cases[] = {{MagmaColours, "magma colour map"}, {InfernoColours, "inferno colour map"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Reading);
+    std::vector<Colour> pixels;
+    for (int i = 0; i <= 40; ++i) pixels.push_back({c.Colours[i][0], c.Colours[i][1], c.Colours[i][2]});
+    const std::vector<uint8_t> picture = Ppm(pixels);
+    MemorySource source(picture.data(), picture.size());
+    const DepthMap made = MakeDepthMap(source, "PIC.PPM", {});
+    EXPECT_EQ(made.Reading.rfind(c.Reading, 0), 0u) << made.Reading;
+  }
 }

@@ -143,6 +143,9 @@ TEST_F(DepthMapStreamsTest, StandardInputAndOutputPipesAndDevices) {
       EXPECT_EQ(FileText("line.txt"), "OUT.BMP: depth map 2048 x 600\n");
     }
   }
+  // A device takes the whole BMP as a pipe does.
+  EXPECT_EQ(Bash(Program + " GREY.PGM /dev/null", errors), 0) << errors;
+  EXPECT_EQ(errors, "/dev/null: depth map 2048 x 600\n");
   // A reader that takes ten bytes, a device that takes none, a picture refused: exit 1, told.
   EXPECT_EQ(Bash(Program + " GREY.PGM - | head -c 10 >/dev/null", errors), 1);
   EXPECT_EQ(errors, "veltor-depthmap: standard output: Broken pipe; the depth map was not written whole\n");
