@@ -186,6 +186,7 @@ TEST_F(DepthMapStreamsTest, NamesThatWouldHurtArePastedAndShownSafely) {
       {"quotes and a command", "b';touch X;'.png", "./b';touch X;'.png"},
       {"a name like an option", "-x.png", "./-x.png"},
       {"a name like ImageMagick's format prefix", "msl:x.png", "./msl:x.png"},
+      {"a name from the root", Folder + "/root's.png", Folder + "/root's.png"},
       {"escape sequences", "\x1b]0;TITLE\x07\x1b[2J\xc2\x9b" "1m\x9b.png", ""},
   };
   for (const Case& c : cases) {
