@@ -98,54 +98,71 @@ Row PhotoRow(std::mt19937& random, int width) {
   return row;
 }
 
-class EngineLinkTest : public WorkFolderTest {};
+class EngineLinkTest : public WorkFolderTest {
+ protected:
+  struct Shape {
+    int Width, Repeat;
+    double ZScale;
+  };
+  using MakeRow = Row (*)(std::mt19937&, int);
+
+  // A hide of a few rows of this kind, every row against the model; the pattern's
+  // rows are patternWidth wide (the repeat when 0), its first R columns the tile.
+  void ExpectTheModel(std::mt19937& random, const char* kind, MakeRow make, const Shape& shape, const char* symmetry,
+                      const char* hideType, int patternWidth = 0) {
+    constexpr int Height = 6;
+    std::vector<Row> depth, pattern;
+    for (int y = 0; y < Height; ++y) {
+      depth.push_back(make(random, shape.Width));
+      Row tile(static_cast<size_t>(patternWidth > 0 ? patternWidth : shape.Repeat));
+      for (auto& p : tile) p = static_cast<uint8_t>(random());
+      pattern.push_back(tile);
+    }
+    WriteFileBytes(DepthName, StoredBmp8(depth));
+    WriteFileBytes(PatternName, StoredBmp8(pattern));
+    HideSettings settings;
+    settings.Symmetry = symmetry;
+    settings.HideType = hideType;
+    settings.ZScale = shape.ZScale;
+    settings.Repeat = shape.Repeat;
+    RunHide(settings);
+
+    auto model = std::make_unique<Model>();
+    model->Width = shape.Width, model->Repeat = shape.Repeat, model->ZScale = shape.ZScale;
+    model->Invert = std::string(hideType) == "INVERT", model->Symmetry = symmetry;
+    std::memset(model->Link, 0, sizeof model->Link);
+    std::memset(model->Shift, 0, sizeof model->Shift);
+    std::vector<uint8_t> output = ReadFileBytes(OutputName);
+    for (int k = 0; k < Height; ++k)
+      ASSERT_EQ(StoredRow(output, shape.Width, k), model->Build(pattern[k], depth[k]))
+          << kind << " width " << shape.Width << " R " << shape.Repeat << " " << symmetry << " " << hideType << " row " << k;
+  }
+};
 
 TEST_F(EngineLinkTest, BlockCopiesOfRunsMatchOneLinkAtATime) {
   std::mt19937 random(20261222);
   const char* symmetries[] = {"LTR", "RTL", "SYMM"};
   const char* hideTypes[] = {"NORMAL", "INVERT"};
-  struct Shape {
-    int Width, Repeat;
-    double ZScale;
-  } shapes[] = {{700, 100, 1.0}, {2048, 511, 2.0}, {333, 40, 0.5}, {1200, 128, 1.37}, {64, 200, 2.0}};
+  const Shape shapes[] = {{700, 100, 1.0}, {2048, 511, 2.0}, {333, 40, 0.5}, {1200, 128, 1.37}, {64, 200, 2.0}};
   struct Kind {
     const char* Name;
-    Row (*Make)(std::mt19937&, int);
+    MakeRow Make;
   } kinds[] = {{"terraced", TerracedRow}, {"smooth", SmoothRow}, {"photo", PhotoRow}};
-  for (const Kind& kind : kinds) {
-    for (const Shape& shape : shapes) {
-      for (const char* symmetry : symmetries) {
-        for (const char* hideType : hideTypes) {
-          constexpr int Height = 6;
-          std::vector<Row> depth, pattern;
-          for (int y = 0; y < Height; ++y) {
-            depth.push_back(kind.Make(random, shape.Width));
-            Row tile(static_cast<size_t>(shape.Repeat));
-            for (auto& p : tile) p = static_cast<uint8_t>(random());
-            pattern.push_back(tile);
-          }
-          WriteFileBytes(DepthName, StoredBmp8(depth));
-          WriteFileBytes(PatternName, StoredBmp8(pattern));
-          HideSettings settings;
-          settings.Symmetry = symmetry;
-          settings.HideType = hideType;
-          settings.ZScale = shape.ZScale;
-          settings.Repeat = shape.Repeat;
-          RunHide(settings);
+  for (const Kind& kind : kinds)
+    for (const Shape& shape : shapes)
+      for (const char* symmetry : symmetries)
+        for (const char* hideType : hideTypes) ExpectTheModel(random, kind.Name, kind.Make, shape, symmetry, hideType);
+}
 
-          auto model = std::make_unique<Model>();
-          model->Width = shape.Width, model->Repeat = shape.Repeat, model->ZScale = shape.ZScale;
-          model->Invert = std::string(hideType) == "INVERT", model->Symmetry = symmetry;
-          std::memset(model->Link, 0, sizeof model->Link);
-          std::memset(model->Shift, 0, sizeof model->Shift);
-          std::vector<uint8_t> output = ReadFileBytes(OutputName);
-          for (int k = 0; k < Height; ++k)
-            ASSERT_EQ(StoredRow(output, shape.Width, k), model->Build(pattern[k], depth[k]))
-                << kind.Name << " width " << shape.Width << " R " << shape.Repeat << " " << symmetry << " " << hideType << " row " << k;
-        }
-      }
-    }
-  }
+// Columns linked on their own go sixteen at a time: whatever the width, the
+// last stretch of a sweep ends at its last column, never one short or past it.
+// The pattern is wider than the map, so the row buffer holds pattern bytes past
+// the map's last column, where a link one column too far would find a height.
+TEST_F(EngineLinkTest, SweepsOfEveryLengthEndAtTheirLastColumn) {
+  std::mt19937 random(20270105);
+  for (int width = 96; width < 128; ++width)
+    for (const char* symmetry : {"LTR", "RTL", "SYMM"})
+      ExpectTheModel(random, "smooth", SmoothRow, {width, 40, 1.0}, symmetry, "NORMAL", width + 16);
 }
 
 }  // namespace
