@@ -244,6 +244,39 @@ TEST_F(WindowTest, ATextPresentDrawsTheChangedCellsAlone) {
   EXPECT_EQ(PixelAt(70 * CellWidth + 3, 4 * CellHeight + 3), 0xffff0000u) << "a cell that did not change was drawn";
 }
 
+// What the window hands to the display: nothing when nothing changed, and all of
+// it again, drawn as it was, when the desktop uncovers the window. The offscreen
+// driver saves a file for every hand-over.
+TEST_F(WindowTest, AnUncoveredWindowIsHandedOverAgainAndAnUnchangedOneNot) {
+  const auto handedOver = [] {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      files += entry.path().filename().string().rfind("SDL_window", 0) == 0;
+    return files;
+  };
+  setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
+  SDL_SetWindowSize(WindowHandle(), 640, 400 + StatusHeight);
+  SDL_PumpEvents();
+  TsReset();
+  TsWrite("A");
+  PcPresent();
+  const int first = handedOver();
+  EXPECT_GT(first, 0);
+  PcPresent();
+  EXPECT_EQ(handedOver(), first) << "a present with nothing changed handed pixels over";
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  exposed.window.windowID = SDL_GetWindowID(WindowHandle());
+  SDL_PushEvent(&exposed);
+  PushText("x");
+  WindowWaitForKeys();
+  KbClear();
+  PcPresent();
+  EXPECT_EQ(handedOver(), first + 1);
+  unsetenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES");
+}
+
 // A screen larger than the window is shrunk by a whole divisor, black around it.
 TEST_F(WindowTest, AScreenLargerThanTheWindowIsShrunkToFit) {
   OpenGraphicsMode(6);  // 1280 x 1024
