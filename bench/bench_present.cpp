@@ -15,11 +15,11 @@
 // BM_TerminalHide/K: the H of a 2048 x 2048 map of kind K (BenchMaps.h) in the
 // 1280 x 1024 mode, menu and keys included, in a terminal of 120 x 40 that shows
 // symbols, against the same H with nothing shown. The terminal's extra CPU (this
-// process, its picture threads too) is split by runs that each add one step:
-// text_ms the text screen's frames (to /dev/null), picture_ms the picture's,
-// writes_ms writing them all to a pseudo-terminal (read there by a child
-// process, as a terminal reads them). terminal_ratio is the whole presented H
-// against the bare one.
+// process, its picture threads too) is split three ways: text_ms the text
+// screen's frames (timed where they are built, to /dev/null), then by runs that
+// each add one step, picture_ms the picture's frames and writes_ms writing them
+// all to a pseudo-terminal (read there by a child process, as a terminal reads
+// them). terminal_ratio is the whole presented H against the bare one.
 // BM_WindowPresent: one 1280 x 1024 graphics frame presented in veltor-window's
 // window at 1:1 (the target is under 2 ms); on the display when there is one, else
 // in SDL's offscreen driver; the label says which.
@@ -225,9 +225,20 @@ static double ProcessCpuSeconds() {
   return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-// The text screen presented as the terminal does, the picture not at all.
+static double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// The text screen presented as the terminal does, the picture not at all; the
+// text frames' time is counted where they are built (on this thread alone).
+static double TextSeconds;
 static void TextOnlyPresent() {
-  if (!Graphics.Open) TerminalPresent();
+  if (Graphics.Open) return;
+  const double start = ThreadCpuSeconds();
+  TerminalPresent();
+  TextSeconds += ThreadCpuSeconds() - start;
 }
 static void TextOnlyFramePoint() {
   if (!Graphics.Open) TerminalFramePoint();
@@ -297,11 +308,13 @@ static void BM_TerminalHide(benchmark::State& state) {
   const int nowhere = open("/dev/null", O_WRONLY);
   Reader reader = StartReader();
   const std::string keys = "ciMAP.BMP\rh6\rxq";
-  std::vector<double> bare, text, pictures, sent;
+  std::vector<double> bare, text, textFrames, pictures, sent;
   for (auto _ : state) {
     if (!written || reader.Terminal < 0) break;
     bare.push_back(RunHide(keys, Shown::Nothing, -1));
+    TextSeconds = 0;
     text.push_back(RunHide(keys, Shown::Text, nowhere));
+    textFrames.push_back(TextSeconds);
     pictures.push_back(RunHide(keys, Shown::Everything, nowhere));
     sent.push_back(RunHide(keys, Shown::Everything, reader.Terminal));
   }
@@ -315,11 +328,11 @@ static void BM_TerminalHide(benchmark::State& state) {
     state.SkipWithError("no map or no pseudo-terminal");
     return;
   }
-  // Medians; each step's share is the difference of two.
+  // Medians; the picture's and the writes' shares are differences of two.
   const double b = MedianOf(bare), t = MedianOf(text), p = MedianOf(pictures), w = MedianOf(sent);
   state.counters["bare_ms"] = b * 1e3;
   state.counters["terminal_ms"] = w * 1e3;
-  state.counters["text_ms"] = (t - b) * 1e3;
+  state.counters["text_ms"] = MedianOf(textFrames) * 1e3;
   state.counters["picture_ms"] = (p - t) * 1e3;
   state.counters["writes_ms"] = (w - p) * 1e3;
   state.counters["terminal_ratio"] = w / b;
