@@ -271,6 +271,13 @@ bool Inflater::CodedBlock() {
     if (code < 256) {
       if (code < 0) return save(), Fail("a code that stands for nothing");
       window[written++] = static_cast<uint8_t>(code);
+      // Literals come in runs where the data compresses badly: the bits at hand take two more.
+      for (int more = 0; more < 2 && count >= FastBits; ++more) {
+        const uint16_t entry = t.FastLiterals[bits & ((1u << FastBits) - 1)];
+        if (!entry || (entry & 511) >= 256) break;
+        bits >>= entry >> 9, count -= entry >> 9;
+        window[written++] = static_cast<uint8_t>(entry & 511);
+      }
       continue;
     }
     if (code == 256) {
