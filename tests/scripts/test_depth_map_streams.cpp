@@ -115,7 +115,9 @@ class DepthMapStreamsTest : public WorkFolderTest {};
 TEST_F(DepthMapStreamsTest, StandardInputAndOutputPipesAndDevices) {
   // Its depth map is larger than a pipe holds, so a reader that stops early is found out.
   WritePgm("GREY.PGM", 2048, 600);
-  ASSERT_EQ(RunDepthMap({"GREY.PGM", "FILE.BMP"}).Code, 0);
+  std::string made_by;
+  ASSERT_TRUE(RunCommand("convert GREY.PGM GREY.PNG 2>&1", made_by)) << made_by;
+  ASSERT_EQ(RunDepthMap({"GREY.PNG", "FILE.BMP"}).Code, 0);
   const std::vector<uint8_t> made = ReadFileBytes("FILE.BMP");
   ASSERT_EQ(made.size(), 1078u + 2048 * 600);
   std::string errors;
@@ -125,13 +127,13 @@ TEST_F(DepthMapStreamsTest, StandardInputAndOutputPipesAndDevices) {
     const char* Output;
     const char* Says;  // on standard error
   } cases[] = {
-      {"the picture from a pipe", "cat GREY.PGM | " + Program + " - OUT.BMP >line.txt", "OUT.BMP", ""},
-      {"the picture from a file given as standard input", Program + " - OUT.BMP <GREY.PGM >line.txt", "OUT.BMP", ""},
-      {"the depth map to standard output", Program + " GREY.PGM - >OUT.BMP", "OUT.BMP",
+      {"the picture from a pipe", "cat GREY.PNG | " + Program + " - OUT.BMP >line.txt", "OUT.BMP", ""},
+      {"the picture from a file given as standard input", Program + " - OUT.BMP <GREY.PNG >line.txt", "OUT.BMP", ""},
+      {"the depth map to standard output", Program + " GREY.PNG - >OUT.BMP", "OUT.BMP",
        "standard output: depth map 2048 x 600\n"},
-      {"the depth map to a pipe", Program + " GREY.PGM - | cat >OUT.BMP", "OUT.BMP", "standard output: depth map 2048 x 600\n"},
-      {"/dev/stdout a pipe", Program + " GREY.PGM /dev/stdout | cat >OUT.BMP", "OUT.BMP", "/dev/stdout: depth map 2048 x 600\n"},
-      {"/dev/stdout a file", Program + " GREY.PGM /dev/stdout >OUT.BMP", "OUT.BMP", "/dev/stdout: depth map 2048 x 600\n"},
+      {"the depth map to a pipe", Program + " GREY.PNG - | cat >OUT.BMP", "OUT.BMP", "standard output: depth map 2048 x 600\n"},
+      {"/dev/stdout a pipe", Program + " GREY.PNG /dev/stdout | cat >OUT.BMP", "OUT.BMP", "/dev/stdout: depth map 2048 x 600\n"},
+      {"/dev/stdout a file", Program + " GREY.PNG /dev/stdout >OUT.BMP", "OUT.BMP", "/dev/stdout: depth map 2048 x 600\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -144,12 +146,12 @@ TEST_F(DepthMapStreamsTest, StandardInputAndOutputPipesAndDevices) {
     }
   }
   // A device takes the whole BMP as a pipe does.
-  EXPECT_EQ(Bash(Program + " GREY.PGM /dev/null", errors), 0) << errors;
+  EXPECT_EQ(Bash(Program + " GREY.PNG /dev/null", errors), 0) << errors;
   EXPECT_EQ(errors, "/dev/null: depth map 2048 x 600\n");
   // A reader that takes ten bytes, a device that takes none, a picture refused: exit 1, told.
-  EXPECT_EQ(Bash(Program + " GREY.PGM - | head -c 10 >/dev/null", errors), 1);
+  EXPECT_EQ(Bash(Program + " GREY.PNG - | head -c 10 >/dev/null", errors), 1);
   EXPECT_EQ(errors, "veltor-depthmap: standard output: Broken pipe; the depth map was not written whole\n");
-  EXPECT_EQ(Bash(Program + " GREY.PGM - >/dev/full", errors), 1);
+  EXPECT_EQ(Bash(Program + " GREY.PNG - >/dev/full", errors), 1);
   EXPECT_EQ(errors, "veltor-depthmap: standard output: No space left on device; the depth map was not written\n");
   WriteFileBytes("NOTES.PNG", {'n', 'o', 't', 'e', 's'});
   EXPECT_EQ(Bash(Program + " NOTES.PNG - >OUT.BMP", errors), 1);
@@ -162,7 +164,7 @@ TEST_F(DepthMapStreamsTest, StandardInputAndOutputPipesAndDevices) {
       << errors;
   // A terminal takes no BMP, and gives no picture: both refused, nothing waited for (script gives a terminal).
   std::string said;
-  EXPECT_FALSE(RunCommand("script -qec '" + Program + " GREY.PGM -' /dev/null </dev/null", said));  // its exit 1
+  EXPECT_FALSE(RunCommand("script -qec '" + Program + " GREY.PNG -' /dev/null </dev/null", said));  // its exit 1
   EXPECT_NE(said.find("standard output is a terminal: send the depth map into a file or a pipe"), std::string::npos) << said;
   EXPECT_FALSE(RunCommand("script -qec '" + Program + " - OUT.BMP' /dev/null </dev/null", said));
   EXPECT_NE(said.find("standard input is a terminal: send the picture into it"), std::string::npos) << said;
@@ -238,6 +240,22 @@ TEST_F(DepthMapStreamsTest, AFileIsReadNoFurtherThanItsPicture) {
       << nothing.Errors;
   EXPECT_EQ(nothing.Errors.find("scale it down"), std::string::npos);
   EXPECT_LT(nothing.PeakKiB, LimitKiB);
+}
+
+TEST_F(DepthMapStreamsTest, APaletteTooShortForItsPixelsIsRefusedAlikeEveryTime) {
+  // Two greys in the palette, pixels of colour 7: memory past the palette was read as colours once.
+  const std::vector<uint8_t> png = {
+      0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 4, 0, 0, 0, 1, 8, 3, 0, 0, 0,
+      0x8E, 0x0A, 0x25, 0x62, 0, 0, 0, 6, 'P', 'L', 'T', 'E', 10, 10, 10, 60, 60, 60, 0x2B, 0x65, 0x0E, 0x55, 0, 0, 0, 16,
+      'I', 'D', 'A', 'T', 0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 0, 7, 7, 7, 7, 0x00, 0x6F, 0x00, 0x1D, 0, 0, 0, 0,
+      0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  WriteFileBytes("SHORT.PNG", png);
+  const Finished first = RunDepthMap({"SHORT.PNG", "SHORT.BMP"});
+  EXPECT_EQ(first.Code, 1);
+  EXPECT_NE(first.Errors.find("SHORT.PNG could not be decoded (a pixel whose colour lies past the end of its palette)"),
+            std::string::npos)
+      << first.Errors;
+  for (int again = 0; again < 3; ++again) EXPECT_EQ(RunDepthMap({"SHORT.PNG", "SHORT.BMP"}).Errors, first.Errors);
 }
 
 TEST_F(DepthMapStreamsTest, ASignalLeavesNoHiddenFileAndTheOldOutput) {
