@@ -121,7 +121,8 @@ TEST(Screen, ABlockEnlargedInPlaceIsEachPixelAsASquare) {
 
 // A block of cells drawn alone is that block of the whole screen's pixels, the
 // cursor with it only when it stands inside, each pixel a square of the factor,
-// and nothing around it is touched.
+// and nothing around it is touched: the block is drawn where it stands on a
+// canvas of the whole screen at that factor, so a stray pixel shows wherever it lands.
 TEST(Screen, ABlockOfCellsIsThatPartOfTheWholeScreen) {
   TsReset();
   TsGotoXY(10, 3), TsSetColor(12), TsWrite("Fj@"), TsGotoXY(11, 4);
@@ -129,20 +130,23 @@ TEST(Screen, ABlockOfCellsIsThatPartOfTheWholeScreen) {
   DrawTextScreen(TextScreen, true, whole.data(), TextPixelWidth);
   const struct {
     int FirstRow, Rows, FirstColumn, Columns, Factor;
-  } blocks[] = {{2, 2, 9, 3, 1}, {3, 1, 10, 1, 1}, {0, 25, 79, 1, 1}, {2, 1, 8, 5, 1}, {2, 2, 9, 3, 2}, {3, 1, 10, 1, 3}};
+  } blocks[] = {{2, 2, 9, 3, 1}, {3, 1, 10, 1, 1}, {0, 25, 79, 1, 1}, {2, 1, 8, 5, 1},
+                {4, 1, 8, 5, 1}, {3, 1, 11, 2, 1}, {3, 1, 8, 2, 1}, {2, 2, 9, 3, 2}, {3, 1, 10, 1, 3}};
+  constexpr uint32_t Untouched = 0x12345678u;
   for (const auto& b : blocks) {
-    const int blockWidth = b.Columns * CellWidth * b.Factor, blockHeight = b.Rows * CellHeight * b.Factor;
-    const int width = blockWidth + 5, height = blockHeight + 2;  // a margin that must stay
-    std::vector<uint32_t> part(width * height, 0x12345678u);
-    DrawTextCells(TextScreen, true, b.FirstRow, b.Rows, b.FirstColumn, b.Columns, part.data(), width, b.Factor);
+    const int width = TextPixelWidth * b.Factor, height = TextPixelHeight * b.Factor;
+    std::vector<uint32_t> canvas(static_cast<size_t>(width) * height, Untouched);
+    const int left = b.FirstColumn * CellWidth * b.Factor, top = b.FirstRow * CellHeight * b.Factor;
+    DrawTextCells(TextScreen, true, b.FirstRow, b.Rows, b.FirstColumn, b.Columns, canvas.data() + top * width + left, width,
+                  b.Factor);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
-        const bool inside = x < blockWidth && y < blockHeight;
-        const uint32_t expected =
-            inside ? whole[(b.FirstRow * CellHeight + y / b.Factor) * TextPixelWidth + b.FirstColumn * CellWidth + x / b.Factor]
-                   : 0x12345678u;
-        ASSERT_EQ(part[y * width + x], expected) << "block at row " << b.FirstRow << ", column " << b.FirstColumn
-                                                 << ", factor " << b.Factor << ": " << x << ", " << y;
+        const bool inside = x >= left && x < left + b.Columns * CellWidth * b.Factor && y >= top &&
+                            y < top + b.Rows * CellHeight * b.Factor;
+        const uint32_t expected = inside ? whole[(y / b.Factor) * TextPixelWidth + x / b.Factor] : Untouched;
+        ASSERT_EQ(canvas[static_cast<size_t>(y) * width + x], expected)
+            << "block at row " << b.FirstRow << ", column " << b.FirstColumn << ", factor " << b.Factor << ": " << x
+            << ", " << y;
       }
   }
 }

@@ -28,7 +28,7 @@ void DrawTextRows(const TextScreenState& screen, bool cursorShown, int first, in
 // The cells of rows firstRow.. and columns firstColumn.. only, the top left one at
 // pixels, each pixel of them a square of factor x factor.
 void DrawTextCells(const TextScreenState& screen, bool cursorShown, int firstRow, int rows, int firstColumn, int columns,
-                   uint32_t* pixels, int pitch, int factor = 1, PixelOrder order = PixelOrder::Argb);
+                   uint32_t* pixels, int pitch, int factor, PixelOrder order = PixelOrder::Argb);
 void DrawGraphicsScreen(const GraphicsKernelState& graphics, uint32_t* pixels, int pitch,
                         PixelOrder order = PixelOrder::Argb);
 // Rows first..first+count-1 of the graphics screen only, the first of them at pixels.
