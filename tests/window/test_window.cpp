@@ -242,6 +242,9 @@ TEST_F(WindowTest, ATextPresentDrawsTheChangedCellsAlone) {
   EXPECT_EQ(inkedIn(2, 7), glyphDots('D'));
   EXPECT_EQ(inkedIn(60, 9), glyphDots('E'));
   EXPECT_EQ(PixelAt(70 * CellWidth + 3, 4 * CellHeight + 3), 0xffff0000u) << "a cell that did not change was drawn";
+  TsGotoXY(30, 1), TsWrite("G"), TsGotoXY(1, 20);  // the top row alone, the cursor back where it stood
+  PcPresent();
+  EXPECT_EQ(inkedIn(30, 1), glyphDots('G'));
 }
 
 // What the window hands to the display: nothing when nothing changed, and all of
