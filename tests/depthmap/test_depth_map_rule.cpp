@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "depthmap/DepthMap.h"
+#include "depthmap/PngFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -257,4 +258,31 @@ TEST(DepthMapRule, EightBitColoursCountAsTheirSixteenBitSelves) {
   options.Heights = DepthMapDefaultHeights, options.Full = true;
   EXPECT_EQ(DepthMapOfBytes(narrow.data(), narrow.size(), "PIC.PPM", options),
             DepthMapOfBytes(wide.data(), wide.size(), "PIC.PPM", options));
+}
+
+TEST(DepthMapRule, EightBitPixelsWithAlphaCountAsTheirSixteenBitSelves) {
+  // Grey and alpha, and RGBA, of every opacity: each 8-bit sample v is v x 257 at 16 bits, laid on black alike.
+  for (const int channels : {2, 4}) {
+    SCOPED_TRACE(channels);
+    const int width = 61, height = 3;
+    std::vector<std::vector<uint8_t>> narrow, wide;
+    uint32_t state = 99;
+    for (int y = 0; y < height; ++y) {
+      narrow.push_back({0}), wide.push_back({0});
+      for (int i = 0; i < width * channels; ++i) {
+        state = state * 1103515245 + 12345;
+        const auto value = static_cast<uint8_t>(state >> 16);
+        narrow.back().push_back(value);
+        wide.back().insert(wide.back().end(), {value, value});
+      }
+    }
+    const uint8_t type = channels == 2 ? 4 : 6;
+    const std::vector<uint8_t> eight = png_fixture::Picture(png_fixture::Header(width, height, 8, type), narrow),
+                               sixteen = png_fixture::Picture(png_fixture::Header(width, height, 16, type), wide);
+    DepthMapOptions options;
+    options.Colour = true;
+    options.Heights = 255;
+    EXPECT_EQ(DepthMapOfBytes(eight.data(), eight.size(), "PIC.PNG", options),
+              DepthMapOfBytes(sixteen.data(), sixteen.size(), "PIC.PNG", options));
+  }
 }
