@@ -29,6 +29,16 @@ void Skip(void* user, int count) {
 int AtEnd(void* user) { return static_cast<Memory*>(user)->At >= static_cast<Memory*>(user)->Bytes->size(); }
 const stbi_io_callbacks Callbacks = {Read, Skip, AtEnd};
 
+// The three components renamed R, G and B, in the frame header and in each scan's.
+void RenameComponents(std::vector<uint8_t>& jpeg) {
+  for (size_t at = 0; at + 4 < jpeg.size(); ++at) {
+    if (jpeg[at] != 0xFF || (jpeg[at + 1] != 0xC0 && jpeg[at + 1] != 0xDA)) continue;
+    const bool frame = jpeg[at + 1] == 0xC0;
+    const size_t first = at + (frame ? 10 : 5), step = frame ? 3 : 2;
+    for (size_t k = 0; k < 3; ++k) jpeg[first + k * step] = static_cast<uint8_t>("RGB"[k]);
+  }
+}
+
 }  // namespace
 
 class JpegRowsTest : public WorkFolderTest {};
@@ -48,11 +58,17 @@ TEST_F(JpegRowsTest, RowsAsStbiLoadGivesThem) {
       "-sampling-factor 4:2:0 -interlace JPEG -quality 90",  // progressive
       "-sampling-factor 1x2 -quality 90",
       "-colorspace CMYK -quality 90",
+      "-sampling-factor 4:4:4 -quality 90 RGB",  // its components named R, G and B: no colour transform
   };
-  for (const char* options : cases) {
+  for (const std::string options : cases) {
     SCOPED_TRACE(options);
-    ASSERT_TRUE(RunCommand(std::string("convert SOURCE.PNG ") + options + " JPEG:PIC.JPG 2>&1", output)) << output;
-    const std::vector<uint8_t> jpeg = ReadFileBytes("PIC.JPG");
+    const bool rgb = options.ends_with(" RGB");
+    ASSERT_TRUE(RunCommand("convert SOURCE.PNG " + options.substr(0, rgb ? options.size() - 4 : std::string::npos) +
+                               " JPEG:PIC.JPG 2>&1",
+                           output))
+        << output;
+    std::vector<uint8_t> jpeg = ReadFileBytes("PIC.JPG");
+    if (rgb) RenameComponents(jpeg);
     int width = 0, height = 0, channels = 0;
     stbi_uc* whole = stbi_load_from_memory(jpeg.data(), static_cast<int>(jpeg.size()), &width, &height, &channels, 0);
     ASSERT_NE(whole, nullptr) << stbi_failure_reason();
