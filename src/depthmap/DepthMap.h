@@ -46,7 +46,13 @@ constexpr int DepthMapMaxWidth = 2048;
 constexpr int DepthMapDefaultHeights = 40;
 constexpr int DepthMapMaxHeights = 255;
 // Decoded at up to 8 bytes a pixel, a picture this large still fits the page's memory.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 constexpr int64_t PictureMaxPixels = 100'000'000;
+#else
+// A header of a few bytes may claim that much: under the fuzzer's sanitizers one such
+// picture takes longer than its time for an input, and finds no fault a small one does not.
+constexpr int64_t PictureMaxPixels = 4'000'000;
+#endif
 // Its rows are read one at a time, each held in a few buffers of its width: a
 // width beyond stb_image's own bound would make those larger than the picture.
 constexpr int64_t PictureMaxWidth = int64_t{1} << 24;
