@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Program.h"
@@ -493,4 +495,27 @@ TEST_F(WindowTest, TheBeepIsA550HertzToneOf200MillisecondsEachTime) {
     EXPECT_EQ(length, static_cast<size_t>(rate) / 5);  // 200 ms
     EXPECT_NEAR(hertz, 550, 550 / 110.0);             // within one period of the 110
   }
+}
+
+// An open card costs CPU while it plays silence: it is let go once a beep has
+// sounded, never before its end, and the next beep opens it again and sounds the same.
+TEST_F(WindowTest, TheCardIsLetGoOnceABeepHasSoundedAndOpenedForTheNext) {
+  std::vector<std::vector<int16_t>> tones;
+  SpeakerRecordInto(&tones);
+  for (int beep = 0; beep < 2; ++beep) {
+    const auto start = SpeakerClock::now();
+    Device.Tone(550), Device.Delay(200), Device.Silence();
+    ASSERT_TRUE(SpeakerHoldsCard());
+    EXPECT_GE(SpeakerRestDue(), start + std::chrono::milliseconds(200));
+    // The card plays at its own pace: the rest waits for its queue however long that takes.
+    for (int round = 0; round < 100 && SpeakerHoldsCard(); ++round) {
+      std::this_thread::sleep_until(std::min(SpeakerRestDue(), SpeakerClock::now() + std::chrono::milliseconds(100)));
+      SpeakerRest();
+    }
+    EXPECT_FALSE(SpeakerHoldsCard());
+    EXPECT_EQ(SpeakerRestDue(), SpeakerClock::time_point::max());
+  }
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_EQ(tones[0].size(), static_cast<size_t>(SpeakerRate()) / 5);
+  EXPECT_EQ(tones[0], tones[1]);
 }

@@ -373,6 +373,7 @@ static void WaitForEventUntil(Clock::time_point deadline) {
     if (NextBlink < wake) wake = NextBlink;
   }
   if (SizeUnsettled()) wake = std::min(wake, Clock::now() + SettleInterval);
+  wake = std::min(wake, SpeakerRestDue());
   SDL_Event event;
   const int timeout = wake == Clock::time_point::max() ? -1 : MillisecondsUntil(wake);  // -1: until an event
   // A wait that ends with no event leaves none behind: asking SDL again costs as much as the wait.
@@ -380,6 +381,7 @@ static void WaitForEventUntil(Clock::time_point deadline) {
     HandleEvent(event);
     HandlePendingEvents();
   }
+  SpeakerRest();
   if (SizeUnsettled()) {
     const int width = RealWidth, height = RealHeight;
     AskRealSize();
