@@ -28,6 +28,9 @@ void SoundTone(int hertz);
 void SoundWait(int milliseconds);  // the tone goes on for this long
 void SoundSilence();
 void SoundClose();
+// Lets the card go once a beep has sounded; the key wait's timeout (-1: none)
+// shortened so that it wakes for that.
+int SoundRestWithin(int timeout);
 
 // TerminalInput.cpp: raw keys, and the signals that stop the program or redraw it.
 constexpr int EscapeWaitMilliseconds = 50;  // a lone Escape is one when nothing follows this soon

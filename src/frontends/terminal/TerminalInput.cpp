@@ -159,7 +159,7 @@ WaitEnd WaitForKeys() {
     // Only a buffer full of one unfinished sequence cannot wait for the rest of it.
     if (PendingCount == PendingCapacity && QueueKeys(false)) return WaitDone;
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalPipe[0], POLLIN, 0}};
-    int timeout = PendingCount > 0 ? MillisecondsLeftForKey() : -1;
+    int timeout = SoundRestWithin(PendingCount > 0 ? MillisecondsLeftForKey() : -1);
     if (poll(watched, SignalPipe[0] >= 0 ? 2 : 1, timeout) < 0) {
       if (errno == EINTR) continue;
       return WaitFailed;
