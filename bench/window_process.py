@@ -2,8 +2,9 @@
 # veltor-window as a whole process beside the scripted run, on a private Xvfb
 # display with keys sent by xdotool: CPU from the kernel (each child's user and
 # system time, from wait4), rounds interleaved, the ratio the median of the
-# rounds'. Then the window idle at the menu: its threads' run time over ten
-# seconds (/proc's schedstat, in nanoseconds), per second.
+# rounds'. Then the window idle at the menu, fresh and after an H (whose beeps
+# opened the sound card): its threads' run time over ten seconds (/proc's
+# schedstat, in nanoseconds), per second.
 #   window_process.py VELTOR-WINDOW VELTOR VELTOR-SAMPLES [ROUNDS]
 # The H: the start-up files in mode 6 (1280 x 1024), the palette left at once.
 # Targets: the window's H within 2x the scripted one's; idle under 0.5 ms a second.
@@ -76,14 +77,16 @@ try:
     b = statistics.median(s for s, _ in pairs)
     ratio = statistics.median(w / s for s, w in pairs)
     print(f"H mode 6, start-up files: window {a * 1e3:.1f} ms, scripted {b * 1e3:.1f} ms of CPU, ratio {ratio:.2f}")
-    child = start_window()
-    time.sleep(2)  # the first presents
-    start = run_time(child.pid)
-    time.sleep(10)
-    idle = (run_time(child.pid) - start) / 10
-    type_keys("q")
-    child.wait()
-    print(f"idle at the menu: {idle * 1e3:.3f} ms of CPU a second")
+    for label, keys in (("idle at the menu", ""), ("idle at the menu after an H", KEYS[:-1])):
+        child = start_window()
+        type_keys(keys)
+        time.sleep(2)  # the first presents, the last beep
+        start = run_time(child.pid)
+        time.sleep(10)
+        idle = (run_time(child.pid) - start) / 10
+        type_keys("q")
+        child.wait()
+        print(f"{label}: {idle * 1e3:.3f} ms of CPU a second")
     print(f"load: {os.getloadavg()}")
 finally:
     xvfb.kill()
