@@ -403,8 +403,21 @@ void WindowDelay(int milliseconds) {
   while (Clock::now() < deadline) WaitForEventUntil(deadline);
 }
 
-// Keys typed meanwhile wait their turn; a close ends the drawing now.
-void WindowFramePoint() { PcPacedFrame(Pacing, HandlePendingEvents, WindowPresent); }
+// Keys typed meanwhile wait their turn; a close ends the drawing now. SDL's own
+// look reads and flushes the display's connection, which costs more than the
+// rows drawn between two looks, so between frames it is made only when the
+// desktop has sent something; each frame makes it anyway (SDL keeps the screen
+// saver away there).
+static void LookWhenSent() {
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || DesktopMaySayMore(Window)) HandlePendingEvents();
+}
+
+static void LookAndPresent() {
+  HandlePendingEvents();
+  WindowPresent();
+}
+
+void WindowFramePoint() { PcPacedFrame(Pacing, LookWhenSent, LookAndPresent); }
 
 // A mode larger than the window makes the window grow, as far as the desktop has room.
 static void MakeRoomFor(int width, int height) {

@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 static bool X11Of(SDL_Window* window, Display*& display, Window& handle) {
   SDL_SysWMinfo info;
@@ -41,4 +42,13 @@ bool DesktopGrantsFullScreen(SDL_Window* window) {
   const bool named = status == Success && type == XA_WINDOW && count == 1;
   if (data) XFree(data);
   return named;
+}
+
+bool DesktopMaySayMore(SDL_Window* window) {
+  Display* display;
+  Window handle;
+  if (!X11Of(window, display, handle)) return true;
+  if (XQLength(display) > 0) return true;  // read already, while SDL waited for a reply
+  pollfd watched{ConnectionNumber(display), POLLIN, 0};
+  return poll(&watched, 1, 0) != 0;  // an error too: SDL's look meets it
 }

@@ -25,6 +25,9 @@ void PushTypedText(const char* utf8);
 // The window's size as the desktop shows it; false where that cannot be asked.
 bool RealWindowSize(SDL_Window* window, int& width, int& height);
 bool DesktopGrantsFullScreen(SDL_Window* window);
+// Whether the desktop may have sent what SDL has not read yet, asked of the X11
+// connection with no request made; true where the window is not on X11.
+bool DesktopMaySayMore(SDL_Window* window);
 
 // Window.cpp: the device hooks, open on a window of their own.
 bool WindowOpen();  // false when no window can be made; SDL's error says why
