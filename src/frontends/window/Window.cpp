@@ -457,8 +457,20 @@ static int FirstTextFactor() {
   return SDL_max(1, SDL_min(factor, LargestTextFactor));
 }
 
+// With no session bus named, D-Bus would start one for the display (a daemon
+// left running after the window closes, and a process forked at every start)
+// only for SDL to look on it for services a bus started so has not got. SDL
+// looks for the bus at its first start alone.
+static int InitVideo() {
+  const bool named = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+  if (!named) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  const int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (!named) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  return result;
+}
+
 bool WindowOpen() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (InitVideo() != 0) return false;
   // The window's own pixels, drawn by the processor: a screen a frame is light
   // work for it, and lighter than OpenGL where that is emulated (no GPU, a remote
   // or virtual display). The environment's SDL_FRAMEBUFFER_ACCELERATION still wins.
@@ -516,7 +528,7 @@ static std::string DisplayVariable(const char* name) {
 static int InitVideoQuietly() {
   const int savedError = dup(STDERR_FILENO), nowhere = open("/dev/null", O_WRONLY);
   if (nowhere >= 0) dup2(nowhere, STDERR_FILENO);
-  const int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  const int result = InitVideo();
   if (savedError >= 0) dup2(savedError, STDERR_FILENO), close(savedError);
   if (nowhere >= 0) close(nowhere);
   return result;
