@@ -147,6 +147,9 @@ TEST(DepthMapRule, EightBitBmpsVeltorReadsAreKeptAsTheyAre) {
       {"8-bit RLE4", {.Width = 4, .Height = 1, .Compression = 2, .Pixels = {}}, false,
        "compression 2, neither none nor RLE8"},
       {"top row first", {.Width = 4, .Height = -1, .Pixels = {}}, false, "stored top-down"},
+      {"one column", {.Width = 1, .Height = 1, .Pixels = {}}, true, ""},
+      {"no columns", {.Width = 0, .Height = 1, .Pixels = {}}, false, "a width of 0"},
+      {"no rows", {.Width = 4, .Height = 0, .Pixels = {}}, false, "no rows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
