@@ -25,21 +25,26 @@ constexpr uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4
 
 // A canonical Huffman code: how many codes each length has and the symbols in
 // code order, for codes longer than FastBits; Fast finds every shorter one at
-// once (its length above bit 9, the symbol below; 0 where no short code fits).
+// once (0 where no short code fits).
 struct Inflater::Code {
   uint16_t Count[LongestCode + 1];
   uint16_t Symbols[LiteralSymbols];
 };
 
+// A fast entry: the bits it takes below bit 8, from bit 16 its symbol; for the
+// literals' code one or two literals (their count at bit 8), the second from bit 24.
+constexpr uint32_t TakesBits = 0xFF, LiteralCount = 0x300;
+constexpr int CountShift = 8, SymbolShift = 16;
+
 struct Inflater::Tables {
   Code Literals, Distances, Lengths;
-  uint16_t FastLiterals[1 << FastBits], FastDistances[1 << FastBits], FastLengths[1 << FastBits];
+  uint32_t FastLiterals[1 << FastBits], FastDistances[1 << FastBits], FastLengths[1 << FastBits];
 };
 
 namespace {
 
 // False when the lengths claim more codes than there is room for: such a code is no code.
-bool BuildCode(const uint8_t* lengths, int symbols, Inflater::Code& code, uint16_t* fast) {
+bool BuildCode(const uint8_t* lengths, int symbols, Inflater::Code& code, uint32_t* fast, bool literals = false) {
   std::fill(std::begin(code.Count), std::end(code.Count), 0);
   for (int s = 0; s < symbols; ++s) ++code.Count[lengths[s]];
   code.Count[0] = 0;
@@ -61,8 +66,20 @@ bool BuildCode(const uint8_t* lengths, int symbols, Inflater::Code& code, uint16
     if (length == 0 || length > FastBits) continue;
     uint32_t value = next[length]++, reversed = 0;
     for (int k = 0; k < length; ++k) reversed = reversed << 1 | (value >> k & 1);
-    for (uint32_t at = reversed; at < (1u << FastBits); at += 1u << length)
-      fast[at] = static_cast<uint16_t>(length << 9 | s);
+    const uint32_t entry = static_cast<uint32_t>(length) | static_cast<uint32_t>(s) << SymbolShift |
+                           (literals && s < 256 ? 1u << CountShift : 0);
+    for (uint32_t at = reversed; at < (1u << FastBits); at += 1u << length) fast[at] = entry;
+  }
+  if (!literals) return true;
+  // A literal whose code leaves room in the look for a second short one takes both:
+  // the data that compresses worst is mostly literals, a few bits each. Downwards,
+  // so that the second is looked up where it still stands alone.
+  for (uint32_t at = (1u << FastBits); at-- > 0;) {
+    const uint32_t first = fast[at];
+    if (!(first & LiteralCount)) continue;
+    const uint32_t taken = first & TakesBits, second = fast[at >> taken];
+    if (!(second & LiteralCount) || (second & TakesBits) > FastBits - taken) continue;
+    fast[at] = (taken + (second & TakesBits)) | 2u << CountShift | (first & 0xFF0000) | (second & 0xFF0000) << 8;
   }
   return true;
 }
@@ -119,12 +136,12 @@ uint32_t Inflater::Bits(int count) {
 }
 
 // The next symbol of a code; -1 where the bits are no code of it. Needs 15 bits buffered.
-inline int Inflater::Symbol(const uint16_t* fast, const Code& code) {
-  const uint16_t entry = fast[BitBuffer & ((1u << FastBits) - 1)];
+inline int Inflater::Symbol(const uint32_t* fast, const Code& code) {
+  const uint32_t entry = fast[BitBuffer & ((1u << FastBits) - 1)];
   if (!entry) return LongSymbol(code);
-  BitBuffer >>= entry >> 9;
-  BitCount -= entry >> 9;
-  return entry & 511;
+  BitBuffer >>= entry & TakesBits;
+  BitCount -= static_cast<int>(entry & TakesBits);
+  return static_cast<int>(entry >> SymbolShift);
 }
 
 // A long code (or none), one bit at a time: canonical codes of one length are consecutive.
@@ -159,7 +176,7 @@ bool Inflater::BlockHeader() {
     std::fill_n(lengths, 144, 8), std::fill_n(lengths + 144, 112, 9);
     std::fill_n(lengths + 256, 24, 7), std::fill_n(lengths + 280, 8, 8);
     std::fill_n(lengths + LiteralSymbols, DistanceSymbols, 5);
-    BuildCode(lengths, LiteralSymbols, t.Literals, t.FastLiterals);
+    BuildCode(lengths, LiteralSymbols, t.Literals, t.FastLiterals, true);
     BuildCode(lengths + LiteralSymbols, DistanceSymbols, t.Distances, t.FastDistances);
     Stored = false;
   } else if (kind == 2) {
@@ -191,7 +208,7 @@ bool Inflater::BlockHeader() {
     uint8_t distanceLengths[DistanceSymbols] = {};
     std::copy_n(lengths + literals, distances, distanceLengths);
     std::fill(lengths + literals, lengths + LiteralSymbols, 0);
-    if (lengths[256] == 0 || !BuildCode(lengths, LiteralSymbols, t.Literals, t.FastLiterals) ||
+    if (lengths[256] == 0 || !BuildCode(lengths, LiteralSymbols, t.Literals, t.FastLiterals, true) ||
         !BuildCode(distanceLengths, DistanceSymbols, t.Distances, t.FastDistances))
       return Fail("a compressed block whose code tables are damaged");
     Stored = false;
@@ -241,11 +258,11 @@ bool Inflater::CodedBlock() {
     bits >>= n, count -= n;
     return value;
   };
-  const auto symbol = [&](const uint16_t* fast, const Code& code) {
-    const uint16_t entry = fast[bits & ((1u << FastBits) - 1)];
+  const auto look = [&](const uint32_t* fast) { return fast[bits & ((1u << FastBits) - 1)]; };
+  const auto symbol = [&](uint32_t entry, const Code& code) {
     if (entry) {
-      bits >>= entry >> 9, count -= entry >> 9;
-      return static_cast<int>(entry & 511);
+      bits >>= entry & TakesBits, count -= static_cast<int>(entry & TakesBits);
+      return static_cast<int>(entry >> SymbolShift);
     }
     save();
     const int found = LongSymbol(code);
@@ -267,17 +284,23 @@ bool Inflater::CodedBlock() {
         load();
       }
     }
-    int code = symbol(t.FastLiterals, t.Literals);
+    uint32_t entry = look(t.FastLiterals);
+    if (entry & LiteralCount) {
+      // Literals come in runs where the data compresses badly: the 48 bits at hand
+      // take up to four looks of them, one or two literals a look.
+      for (int looks = 0; looks < 4 && (entry & LiteralCount); ++looks) {
+        const auto both = static_cast<uint16_t>(entry >> SymbolShift);
+        std::memcpy(window + written, &both, 2);  // a second byte past one literal is overwritten next
+        written += entry >> CountShift & 3;
+        bits >>= entry & TakesBits, count -= static_cast<int>(entry & TakesBits);
+        entry = look(t.FastLiterals);
+      }
+      continue;
+    }
+    int code = symbol(entry, t.Literals);
     if (code < 256) {
       if (code < 0) return save(), Fail("a code that stands for nothing");
-      window[written++] = static_cast<uint8_t>(code);
-      // Literals come in runs where the data compresses badly: the bits at hand take two more.
-      for (int more = 0; more < 2 && count >= FastBits; ++more) {
-        const uint16_t entry = t.FastLiterals[bits & ((1u << FastBits) - 1)];
-        if (!entry || (entry & 511) >= 256) break;
-        bits >>= entry >> 9, count -= entry >> 9;
-        window[written++] = static_cast<uint8_t>(entry & 511);
-      }
+      window[written++] = static_cast<uint8_t>(code);  // a literal of a long code
       continue;
     }
     if (code == 256) {
@@ -287,7 +310,7 @@ bool Inflater::CodedBlock() {
     code -= 257;
     if (code >= 29) return save(), Fail("a code that stands for nothing");
     const size_t length = LengthBase[code] + take(LengthExtra[code]);
-    const int far = symbol(t.FastDistances, t.Distances);
+    const int far = symbol(look(t.FastDistances), t.Distances);
     if (far < 0 || far >= 30) return save(), Fail("a code that stands for nothing");
     const size_t distance = DistanceBase[far] + take(DistanceExtra[far]);
     if (distance > written) return save(), Fail("a distance back past the start of the data");

@@ -35,7 +35,7 @@ class Inflater {
   bool Fail(const char* problem);
   bool Refill();
   uint32_t Bits(int count);
-  int Symbol(const uint16_t* fast, const Code& code);
+  int Symbol(const uint32_t* fast, const Code& code);
   int LongSymbol(const Code& code);
 
   MoreInput More;
