@@ -33,18 +33,32 @@ uint8_t Paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-// The Paeth filter undone pixel by pixel, the pixel to the left kept in
-// registers: each byte waits on the one before it, never on its store.
-template <int Step>
-void PaethRow(uint8_t* x, const uint8_t* up, size_t bytes) {
+// A filter that looks left undone pixel by pixel, the pixel to the left and the
+// one above it kept in registers: each byte waits on the one before it, never on its store.
+template <int Step, typename Undo>
+void UndoRow(uint8_t* x, const uint8_t* up, size_t bytes, Undo undo) {
   int left[Step] = {}, upLeft[Step] = {};
   for (size_t i = 0; i + Step <= bytes; i += Step)
+#pragma GCC unroll 8
     for (int k = 0; k < Step; ++k) {
       const int above = up[i + static_cast<size_t>(k)];
-      left[k] = static_cast<uint8_t>(x[i + static_cast<size_t>(k)] + Paeth(left[k], above, upLeft[k]));
+      left[k] = static_cast<uint8_t>(x[i + static_cast<size_t>(k)] + undo(left[k], above, upLeft[k]));
       x[i + static_cast<size_t>(k)] = static_cast<uint8_t>(left[k]);
       upLeft[k] = above;
     }
+}
+
+// The same for the bytes a pixel has (1, 2, 3, 4, 6 or 8), as a constant.
+template <typename Undo>
+void UndoRow(int step, uint8_t* x, const uint8_t* up, size_t bytes, Undo undo) {
+  switch (step) {
+    case 1: return UndoRow<1>(x, up, bytes, undo);
+    case 2: return UndoRow<2>(x, up, bytes, undo);
+    case 3: return UndoRow<3>(x, up, bytes, undo);
+    case 4: return UndoRow<4>(x, up, bytes, undo);
+    case 6: return UndoRow<6>(x, up, bytes, undo);
+    default: return UndoRow<8>(x, up, bytes, undo);
+  }
 }
 
 }  // namespace
@@ -195,25 +209,16 @@ void PngReader::ReadFiltered(int width, uint8_t* row, uint8_t* prior) {
     case 0:
       break;
     case 1:
-      for (size_t i = 0; i < bytes; ++i) x[i] = static_cast<uint8_t>(x[i] + x[static_cast<ptrdiff_t>(i) - step]);
+      UndoRow(step, x, up, bytes, [](int left, int, int) { return left; });
       break;
     case 2:
       for (size_t i = 0; i < bytes; ++i) x[i] = static_cast<uint8_t>(x[i] + up[i]);
       break;
     case 3:
-      for (size_t i = 0; i < bytes; ++i)
-        x[i] = static_cast<uint8_t>(x[i] + ((x[static_cast<ptrdiff_t>(i) - step] + up[i]) >> 1));
+      UndoRow(step, x, up, bytes, [](int left, int above, int) { return (left + above) >> 1; });
       break;
     case 4:
-      if (step == 1)
-        PaethRow<1>(x, up, bytes);
-      else if (step == 4)
-        PaethRow<4>(x, up, bytes);
-      else
-        for (size_t i = 0; i < bytes; ++i) {
-          const ptrdiff_t left = static_cast<ptrdiff_t>(i) - step;
-          x[i] = static_cast<uint8_t>(x[i] + Paeth(x[left], up[i], up[left]));
-        }
+      UndoRow(step, x, up, bytes, Paeth);
       break;
     default:
       Damaged("a row whose filter PNG does not have");
