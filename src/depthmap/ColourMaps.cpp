@@ -16,39 +16,74 @@ namespace {
 // last of the map's colours that do: only those can be a colour's nearest there.
 constexpr int CellShift = 3, CellsPerSide = 256 >> CellShift, CellCount = CellsPerSide * CellsPerSide * CellsPerSide;
 constexpr int OnMapSquare = OnMapDistance * OnMapDistance;
+// And in finer cells of 4 x 4 x 4, only whether any map comes near, a bit a cell:
+// a row of 64 cells along blue is one word, and all of them stay in the processor's cache.
+constexpr int FineShift = 2, FinePerSide = 256 >> FineShift;
 
 struct CellMaps {
   uint8_t Near[CellCount];  // bit m: map m passes near
   uint8_t First[ColourMapCount][CellCount], Last[ColourMapCount][CellCount];
+  uint64_t FineNear[FinePerSide * FinePerSide];  // by red and green, bit b for blue
 };
 CellMaps Cells;
 bool CellsMade;
+
+// How far a cell of 1 << Shift colours along a channel lies from a value.
+template <int Shift>
+int Gap(int cell, int value) {
+  const int low = cell << Shift, high = low + (1 << Shift) - 1;
+  return value < low ? low - value : value > high ? value - high : 0;
+}
+
+// The largest whole number whose square is at most `square` (0 to OnMapSquare).
+struct Roots {
+  uint8_t Of[OnMapSquare + 1];
+  constexpr Roots() : Of() {
+    for (int n = 0; n <= OnMapSquare; ++n)
+      while ((Of[n] + 1) * (Of[n] + 1) <= n) ++Of[n];
+  }
+};
+constexpr Roots Root;
+
+// Every cell that comes within OnMapDistance of a map colour, walked by red and
+// green: what is left of the distance then gives the run of cells along blue at once.
+template <int Shift, typename Visit>
+void CellsNear(const uint8_t* colour, Visit visit) {
+  const int last = (256 >> Shift) - 1;
+  for (int r = std::max(0, colour[0] - OnMapDistance) >> Shift; r <= std::min(255, colour[0] + OnMapDistance) >> Shift; ++r) {
+    const int red = Gap<Shift>(r, colour[0]);
+    for (int g = std::max(0, colour[1] - OnMapDistance) >> Shift; g <= std::min(255, colour[1] + OnMapDistance) >> Shift; ++g) {
+      const int green = Gap<Shift>(g, colour[1]), left = OnMapSquare - red * red - green * green;
+      if (left < 0) continue;
+      const int reach = Root.Of[left];
+      visit(r, g, std::max(0, colour[2] - reach) >> Shift, std::min(last, (colour[2] + reach) >> Shift));
+    }
+  }
+}
 
 void MakeCells() {
   for (int m = 0; m < ColourMapCount; ++m)
     for (int i = 0; i < 256; ++i) {
       const uint8_t* colour = ColourMaps[m].Colours[i];
-      int low[3], high[3];
-      for (int k = 0; k < 3; ++k)
-        low[k] = std::max(0, colour[k] - OnMapDistance) >> CellShift, high[k] = std::min(255, colour[k] + OnMapDistance) >> CellShift;
-      for (int r = low[0]; r <= high[0]; ++r)
-        for (int g = low[1]; g <= high[1]; ++g)
-          for (int b = low[2]; b <= high[2]; ++b) {
-            // The nearest colour of the cell to this one of the map, channel by channel.
-            const int corner[3] = {r << CellShift, g << CellShift, b << CellShift};
-            int square = 0;
-            for (int k = 0; k < 3; ++k) {
-              const int gap = std::max({0, corner[k] - colour[k], colour[k] - (corner[k] + (1 << CellShift) - 1)});
-              square += gap * gap;
-            }
-            if (square > OnMapSquare) continue;
-            const int cell = (r * CellsPerSide + g) * CellsPerSide + b;
-            if (!(Cells.Near[cell] >> m & 1)) Cells.First[m][cell] = static_cast<uint8_t>(i);
-            Cells.Near[cell] |= static_cast<uint8_t>(1 << m);
-            Cells.Last[m][cell] = static_cast<uint8_t>(i);
-          }
+      CellsNear<CellShift>(colour, [&](int r, int g, int low, int high) {
+        for (int b = low; b <= high; ++b) {
+          const int cell = (r * CellsPerSide + g) * CellsPerSide + b;
+          if (!(Cells.Near[cell] >> m & 1)) Cells.First[m][cell] = static_cast<uint8_t>(i);
+          Cells.Near[cell] |= static_cast<uint8_t>(1 << m);
+          Cells.Last[m][cell] = static_cast<uint8_t>(i);
+        }
+      });
+      CellsNear<FineShift>(colour, [](int r, int g, int low, int high) {
+        Cells.FineNear[r * FinePerSide + g] |= (~uint64_t{0} >> (63 - (high - low))) << low;
+      });
     }
   CellsMade = true;
+}
+
+// Whether any map comes near the colour's fine cell.
+bool NearAnyMap(uint8_t red, uint8_t green, uint8_t blue) {
+  if (!CellsMade) MakeCells();
+  return Cells.FineNear[(red >> FineShift) * FinePerSide + (green >> FineShift)] >> (blue >> FineShift) & 1;
 }
 
 // Colours seen before, by a hash of the colour: a colour-mapped PNG has a few
@@ -95,7 +130,7 @@ size_t Seen(uint8_t red, uint8_t green, uint8_t blue, bool places) {
   const int cell = ColourCell(red, green, blue);
   uint64_t on = 0;
   for (int m = 0; m < ColourMapCount; ++m) {
-    SeenPlaces[slot][m] = 0;
+    if (places) SeenPlaces[slot][m] = 0;  // read only once PlacesKnown says they were made
     if (!(Cells.Near[cell] >> m & 1)) continue;
     const int first = Cells.First[m][cell], last = Cells.Last[m][cell];
     if (!places) {
@@ -120,10 +155,12 @@ const uint8_t* MapsNearCells() {
 }
 
 uint8_t OnMapsOf(uint8_t red, uint8_t green, uint8_t blue) {
+  if (!NearAnyMap(red, green, blue)) return 0;
   return static_cast<uint8_t>(SeenKeys[Seen(red, green, blue, false)] >> 32);
 }
 
 MapPlaces PlacesOf(uint8_t red, uint8_t green, uint8_t blue) {
+  if (!NearAnyMap(red, green, blue)) return {};
   const size_t slot = Seen(red, green, blue, true);
   MapPlaces places{static_cast<uint8_t>(SeenKeys[slot] >> 32), {}};
   std::copy_n(SeenPlaces[slot], ColourMapCount, places.Place);

@@ -98,6 +98,45 @@ TEST(ColourMaps, NearlyAllPixelsOnTheMapAndCloseToIt) {
   }
 }
 
+TEST(ColourMaps, EveryColourWithinTheDistanceOfAMapLiesOnIt) {
+  // Each map colour, and colours around it at the distance and just past it, against every colour of the map.
+  std::vector<Colour> steps = {{0, 0, 0}};
+  for (const Colour& step : std::vector<Colour>{{OnMapDistance, 0, 0}, {8, 8, 4}, {7, 7, 7}})  // 12, 12 and 12.1 away
+    for (int signs = 0; signs < 8; ++signs)
+      for (int turn = 0; turn < 3; ++turn) {
+        Colour turned;
+        for (int k = 0; k < 3; ++k) turned[static_cast<size_t>(k)] = step[static_cast<size_t>((k + turn) % 3)] * (signs >> k & 1 ? -1 : 1);
+        steps.push_back(turned);
+      }
+  int on = 0, off = 0;
+  for (int m = 0; m < ColourMapCount; ++m) {
+    SCOPED_TRACE(ColourMaps[m].Name);
+    for (int i = 0; i < 256; ++i)
+      for (const Colour& step : steps) {
+        Colour c;
+        bool inside = true;
+        for (int k = 0; k < 3; ++k) {
+          c[static_cast<size_t>(k)] = ColourMaps[m].Colours[i][k] + step[static_cast<size_t>(k)];
+          inside = inside && c[static_cast<size_t>(k)] >= 0 && c[static_cast<size_t>(k)] <= 255;
+        }
+        if (!inside) continue;
+        int square = 1 << 30;
+        for (int j = 0; j < 256; ++j) {
+          int sum = 0;
+          for (int k = 0; k < 3; ++k) sum += (c[static_cast<size_t>(k)] - ColourMaps[m].Colours[j][k]) * (c[static_cast<size_t>(k)] - ColourMaps[m].Colours[j][k]);
+          square = std::min(square, sum);
+        }
+        const bool lies = square <= OnMapDistance * OnMapDistance;
+        (lies ? on : off) += 1;
+        const auto r = static_cast<uint8_t>(c[0]), g = static_cast<uint8_t>(c[1]), b = static_cast<uint8_t>(c[2]);
+        ASSERT_EQ(OnMapsOf(r, g, b) >> m & 1, lies) << c[0] << ", " << c[1] << ", " << c[2];
+        ASSERT_EQ(PlacesOf(r, g, b).OnMaps >> m & 1, lies) << c[0] << ", " << c[1] << ", " << c[2];
+      }
+  }
+  EXPECT_GT(off, 0);  // the steps reach past the maps somewhere
+  EXPECT_GT(on, 7 * 256);
+}
+
 TEST(ColourMaps, ColourIsRefusedBeforeThePixelsThatCannotChangeIt) {
   using namespace png_fixture;
   const std::string colour = "PIC.PNG is in colour and painted with no colour map";
