@@ -26,7 +26,9 @@ extern const ColourMap ColourMaps[ColourMapCount];
 // The maps that pass near each cell of 8 x 8 x 8 colours (bit m for map m): a
 // colour lies on no other. One look, so a photo's colours are passed over at once.
 const uint8_t* MapsNearCells();
-inline int ColourCell(uint8_t red, uint8_t green, uint8_t blue) { return (red >> 3) << 10 | (green >> 3) << 5 | blue >> 3; }
+inline int ColourCell(uint8_t red, uint8_t green, uint8_t blue) {
+  return (red & 0xF8) << 7 | (green & 0xF8) << 2 | blue >> 3;  // (red >> 3) << 10 and so on, in fewer steps
+}
 
 // Where one colour lies on every map: bit m of OnMaps set when it lies on map m,
 // Place[m] then its place there (0 the far end, 255 the near end).

@@ -569,38 +569,10 @@ class Readings {
 
   // The 8-bit colours of a row, `step` bytes from one pixel to the next.
   void MapRow(const uint8_t* red, const uint8_t* green, const uint8_t* blue, size_t step) {
-    const uint8_t* near = MapsNearCells();
-    uint8_t kept = 0;  // the maps whose values are still kept
-    for (int m = 0; m < ColourMapCount; ++m)
-      if (Maps[m]) kept |= static_cast<uint8_t>(1 << m);
-    uint32_t last = 1u << 24;  // no colour
-    MapPlaces places{};
-    for (size_t x = 0; x < static_cast<size_t>(Picture.Width); ++x) {
-      const uint8_t r = red[x * step], g = green[x * step], b = blue[x * step];
-      if (!(near[ColourCell(r, g, b)] & MayBeMap)) {
-        ++OffEvery;
-        if (kept) DropValues(kept), kept = 0;
-        continue;
-      }
-      if (!kept) {  // only which maps it lies on
-        const uint8_t off = MayBeMap & static_cast<uint8_t>(~OnMapsOf(r, g, b));
-        if (off == MayBeMap) {
-          ++OffEvery;
-          continue;
-        }
-        for (int m = 0; m < ColourMapCount; ++m) OffThis[m] += off >> m & 1;
-        continue;
-      }
-      // A smooth depth gives runs of one colour: the last one's places serve again.
-      const uint32_t colour = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
-      if (colour != last) last = colour, places = PlacesOf(r, g, b);
-      const uint8_t off = MayBeMap & static_cast<uint8_t>(~places.OnMaps);
-      if (off)
-        for (int m = 0; m < ColourMapCount; ++m) OffThis[m] += off >> m & 1;
-      for (int m = 0; m < ColourMapCount; ++m)
-        if (kept >> m & 1) MapValues[m][x] = Reversed(Options, places.Place[m] * 257u);
-      if (kept & off) DropValues(static_cast<uint8_t>(kept & off)), kept &= static_cast<uint8_t>(~off);
-    }
+    if (step == 3)
+      MapRowOf<3>(red, green, blue);
+    else
+      MapRowOf<1>(red, green, blue);
     for (int m = 0; m < ColourMapCount; ++m) {
       if (!(MayBeMap >> m & 1)) continue;
       if (Off(m) > Allowance) {
@@ -610,6 +582,53 @@ class Readings {
         Maps[m]->AddRow(MapValues[m].get());
       }
     }
+  }
+
+  // The counts kept in locals: the calls out of the loop could otherwise be taken to change them.
+  template <size_t Step>
+  void MapRowOf(const uint8_t* red, const uint8_t* green, const uint8_t* blue) {
+    const uint8_t* near = MapsNearCells();
+    const uint8_t mayBe = MayBeMap;
+    uint8_t kept = 0;  // the maps whose values are still kept
+    for (int m = 0; m < ColourMapCount; ++m)
+      if (Maps[m]) kept |= static_cast<uint8_t>(1 << m);
+    int64_t offEvery = 0, offThis[ColourMapCount] = {};
+    uint32_t last = 1u << 24;  // no colour
+    MapPlaces places{};
+    const auto width = static_cast<size_t>(Picture.Width);
+    size_t x = 0;
+    for (; x < width && kept; ++x) {
+      const uint8_t r = red[x * Step], g = green[x * Step], b = blue[x * Step];
+      if (!(near[ColourCell(r, g, b)] & mayBe)) {
+        ++offEvery;
+        DropValues(kept), kept = 0;
+        continue;
+      }
+      // A smooth depth gives runs of one colour: the last one's places serve again.
+      const uint32_t colour = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+      if (colour != last) last = colour, places = PlacesOf(r, g, b);
+      const uint8_t off = mayBe & static_cast<uint8_t>(~places.OnMaps);
+      if (off)
+        for (int m = 0; m < ColourMapCount; ++m) offThis[m] += off >> m & 1;
+      for (int m = 0; m < ColourMapCount; ++m)
+        if (kept >> m & 1) MapValues[m][x] = Reversed(Options, places.Place[m] * 257u);
+      if (kept & off) DropValues(static_cast<uint8_t>(kept & off)), kept &= static_cast<uint8_t>(~off);
+    }
+    for (; x < width; ++x) {  // no values kept: only which maps each pixel lies on
+      const uint8_t r = red[x * Step], g = green[x * Step], b = blue[x * Step];
+      if (!(near[ColourCell(r, g, b)] & mayBe)) {
+        ++offEvery;
+        continue;
+      }
+      const uint8_t off = mayBe & static_cast<uint8_t>(~OnMapsOf(r, g, b));
+      if (off == mayBe) {
+        ++offEvery;
+        continue;
+      }
+      for (int m = 0; m < ColourMapCount; ++m) offThis[m] += off >> m & 1;
+    }
+    OffEvery += offEvery;
+    for (int m = 0; m < ColourMapCount; ++m) OffThis[m] += offThis[m];
   }
 
   const PictureRows& Picture;
