@@ -333,10 +333,7 @@ struct Scaling {
 class AreaScaler {
  public:
   explicit AreaScaler(const Scaling& scaling)
-      : S(scaling), Out(new uint16_t[static_cast<size_t>(S.Width) * static_cast<size_t>(S.Height)]) {
-    if (S.SourceWidth == S.Width) return;
-    Row.resize(static_cast<size_t>(S.Width) + 1), Sums.resize(2 * (static_cast<size_t>(S.Width) + 1));
-  }
+      : S(scaling), Out(new uint16_t[static_cast<size_t>(S.Width) * static_cast<size_t>(S.Height)]) {}
 
   void AddRow(const uint16_t* values) {
     const auto width = static_cast<size_t>(S.Width);
@@ -344,6 +341,7 @@ class AreaScaler {
       std::copy_n(values, width, &Out[static_cast<size_t>(RowsAdded++) * width]);
       return;
     }
+    MakeSums();
     for (size_t x = 0; x < width; ++x) {
       const Scaling::Span span = S.Across[x];
       int64_t sum = static_cast<int64_t>(values[span.First]) * span.FirstWeight;
@@ -363,12 +361,19 @@ class AreaScaler {
   }
 
   PictureValues Finish() {
-    if (S.SourceWidth != S.Width)
+    if (S.SourceWidth != S.Width) {
+      MakeSums();
       while (Low < S.Height) FinishRow();
+    }
     return std::move(Out);
   }
 
  private:
+  // Made with the first row: a reading dropped before it costs nothing.
+  void MakeSums() {
+    if (Sums.empty()) Row.resize(static_cast<size_t>(S.Width) + 1), Sums.resize(2 * (static_cast<size_t>(S.Width) + 1));
+  }
+
   // The new row Sums[0..Width] stands for is complete; the next one follows it.
   void FinishRow() {
     const auto width = static_cast<size_t>(S.Width);
