@@ -87,13 +87,17 @@ bool NearAnyMap(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 // Colours seen before, by a hash of the colour: a colour-mapped PNG has a few
-// hundred. A slot knows the colour, the maps it lies on and, once a map's values
-// were wanted, its places: a photo's colours need only the first, and the table
-// of those stays in the processor's cache.
+// hundred. A slot knows the colour and the maps it lies on and, in a table of its
+// own, the places of the colour last asked for them: a photo's colours need only
+// the first, and the table of those stays in the processor's cache.
 constexpr int SeenBits = 16;
-constexpr uint64_t Known = uint64_t{1} << 24, PlacesKnown = uint64_t{1} << 25;
-uint64_t SeenKeys[1 << SeenBits];  // the colour, Known, PlacesKnown, and from bit 32 the maps it lies on
-uint8_t SeenPlaces[1 << SeenBits][ColourMapCount];
+constexpr uint32_t ColourBits = 0x1FFFFFF;
+constexpr int OnMapsShift = 25;
+uint32_t SeenKeys[1 << SeenBits];  // the colour plus one (0 for none), from bit 25 the maps it lies on
+struct Places {
+  uint32_t Colour;  // plus one, as above
+  uint8_t Place[ColourMapCount];
+} SeenPlaces[1 << SeenBits];
 
 // The nearest of map m's colours to this one among those from `first` to `last`, and the square of its distance.
 int Nearest(int m, int first, int last, int red, int green, int blue, int& square) {
@@ -123,27 +127,27 @@ uint8_t PlaceOf(int m, int nearest) { return static_cast<uint8_t>(ColourMaps[m].
 // The colour's slot, holding which maps it lies on, and its places too when asked for.
 size_t Seen(uint8_t red, uint8_t green, uint8_t blue, bool places) {
   if (!CellsMade) MakeCells();
-  const uint64_t colour = static_cast<uint64_t>(red) << 16 | static_cast<uint64_t>(green) << 8 | blue;
+  const uint32_t colour = (static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue) + 1;
   const size_t slot = static_cast<size_t>((colour * 2654435761u) & 0xFFFFFFFF) >> (32 - SeenBits);
-  const uint64_t held = SeenKeys[slot];
-  if ((held & 0xFFFFFF) == colour && (held & Known) && (!places || (held & PlacesKnown))) return slot;
+  if ((SeenKeys[slot] & ColourBits) == colour && (!places || SeenPlaces[slot].Colour == colour)) return slot;
   const int cell = ColourCell(red, green, blue);
-  uint64_t on = 0;
+  uint32_t on = 0;
+  Places made{colour, {}};
   for (int m = 0; m < ColourMapCount; ++m) {
-    if (places) SeenPlaces[slot][m] = 0;  // read only once PlacesKnown says they were made
     if (!(Cells.Near[cell] >> m & 1)) continue;
     const int first = Cells.First[m][cell], last = Cells.Last[m][cell];
     if (!places) {
-      on |= static_cast<uint64_t>(AnyNear(m, first, last, red, green, blue)) << m;
+      on |= static_cast<uint32_t>(AnyNear(m, first, last, red, green, blue)) << m;
       continue;
     }
     int square;
     const int nearest = Nearest(m, first, last, red, green, blue, square);
     if (square > OnMapSquare) continue;
-    on |= uint64_t{1} << m;
-    SeenPlaces[slot][m] = PlaceOf(m, nearest);
+    on |= 1u << m;
+    made.Place[m] = PlaceOf(m, nearest);
   }
-  SeenKeys[slot] = colour | Known | (places ? PlacesKnown : 0) | on << 32;
+  SeenKeys[slot] = colour | on << OnMapsShift;
+  if (places) SeenPlaces[slot] = made;
   return slot;
 }
 
@@ -156,20 +160,20 @@ const uint8_t* MapsNearCells() {
 
 uint8_t OnMapsOf(uint8_t red, uint8_t green, uint8_t blue) {
   if (!NearAnyMap(red, green, blue)) return 0;
-  return static_cast<uint8_t>(SeenKeys[Seen(red, green, blue, false)] >> 32);
+  return static_cast<uint8_t>(SeenKeys[Seen(red, green, blue, false)] >> OnMapsShift);
 }
 
 MapPlaces PlacesOf(uint8_t red, uint8_t green, uint8_t blue) {
   if (!NearAnyMap(red, green, blue)) return {};
   const size_t slot = Seen(red, green, blue, true);
-  MapPlaces places{static_cast<uint8_t>(SeenKeys[slot] >> 32), {}};
-  std::copy_n(SeenPlaces[slot], ColourMapCount, places.Place);
+  MapPlaces places{static_cast<uint8_t>(SeenKeys[slot] >> OnMapsShift), {}};
+  std::copy_n(SeenPlaces[slot].Place, ColourMapCount, places.Place);
   return places;
 }
 
 uint8_t PlaceOn(int m, uint8_t red, uint8_t green, uint8_t blue) {
   const size_t slot = Seen(red, green, blue, true);
-  if (SeenKeys[slot] >> (32 + m) & 1) return SeenPlaces[slot][m];
+  if (SeenKeys[slot] >> (OnMapsShift + m) & 1) return SeenPlaces[slot].Place[m];
   // Off the map every colour of it is looked at; only the few pixels off the map a picture has need it.
   static struct {
     uint32_t Key;  // the colour, the map above it, and bit 31 once it holds one
