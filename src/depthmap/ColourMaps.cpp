@@ -158,13 +158,14 @@ const uint8_t* MapsNearCells() {
   return Cells.Near;
 }
 
+// A photo's colours mostly lie near no map; a map's own colours, whose places are
+// wanted, all do, and are passed over to the table at once.
 uint8_t OnMapsOf(uint8_t red, uint8_t green, uint8_t blue) {
   if (!NearAnyMap(red, green, blue)) return 0;
   return static_cast<uint8_t>(SeenKeys[Seen(red, green, blue, false)] >> OnMapsShift);
 }
 
 MapPlaces PlacesOf(uint8_t red, uint8_t green, uint8_t blue) {
-  if (!NearAnyMap(red, green, blue)) return {};
   const size_t slot = Seen(red, green, blue, true);
   MapPlaces places{static_cast<uint8_t>(SeenKeys[slot] >> OnMapsShift), {}};
   std::copy_n(SeenPlaces[slot].Place, ColourMapCount, places.Place);
