@@ -182,9 +182,9 @@ bool FitsTheBudget(int64_t width, int64_t height, int channels) {
 std::unique_ptr<PictureRows> OpenWithStb(SourceReader& in, std::string_view name, Kind kind) {
   StbInput input{&in};
   if (kind == Kind::Jpeg) {
-    if (!JpegHuffmanTablesSound(in))
-      Refuse(PictureCalled(name) + " is a JPEG whose Huffman tables are damaged (more codes than a table holds): "
-             "open it in an image editor and save it again as a PNG");
+    if (const char* problem = JpegHuffmanTablesProblem(in))
+      Refuse(PictureCalled(name) + " is a JPEG whose Huffman tables are damaged (" + problem +
+             "): open it in an image editor and save it again as a PNG");
     in.Seek(0);
   }
   if (kind == Kind::Pnm) {

@@ -131,6 +131,44 @@ TEST(DepthMapRule, RefusedFromTheHeaderBeforeAnyPixel) {
   EXPECT_NE(RefusalFor(std::vector<uint8_t>(header.begin(), header.end())).find("could not be decoded"), std::string::npos);
 }
 
+TEST(DepthMapRule, AJpegScanThatUsesATableTheFileDoesNotGiveIsRefused) {
+  // A 1 x 1 grey JPEG: its frame (baseline or progressive), the tables given (class and id, one code each), one scan.
+  const auto jpeg = [](int frame, std::vector<int> tables, int start, int end, int bits) {
+    std::string bytes = std::string("\xff\xd8\xff", 3) + static_cast<char>(frame) + std::string("\x00\x0b\x08\x00\x01\x00\x01\x01\x01\x11\x00", 11);
+    for (int table : tables)
+      bytes += std::string("\xff\xc4\x00\x14", 4) + static_cast<char>(table) + '\x01' + std::string(15, '\0') + '\0';
+    bytes += std::string("\xff\xda\x00\x08\x01\x01\x00", 7) + static_cast<char>(start) + static_cast<char>(end) + static_cast<char>(bits);
+    return Bytes(bytes + std::string("\x00\xff\xd9", 3));
+  };
+  const std::string missing = "PIC.PPM is a JPEG whose Huffman tables are damaged (a scan uses a table the file does not give)";
+  struct Case {
+    const char* What;
+    std::vector<uint8_t> Picture;
+    bool Refused;
+  } cases[] = {
+      {"baseline, no AC table", jpeg(0xC0, {0x00}, 0, 63, 0), true},
+      {"baseline, no DC table", jpeg(0xC0, {0x10}, 0, 63, 0), true},
+      {"baseline, the AC table given with another id", jpeg(0xC0, {0x00, 0x11}, 0, 63, 0), true},
+      {"baseline, both", jpeg(0xC0, {0x00, 0x10}, 0, 63, 0), false},
+      {"progressive DC scan, its table alone", jpeg(0xC2, {0x00}, 0, 0, 0x00), false},
+      {"progressive DC scan, no DC table", jpeg(0xC2, {0x10}, 0, 0, 0x00), true},
+      {"progressive DC refinement, no code read", jpeg(0xC2, {}, 0, 0, 0x10), false},
+      {"progressive AC scan, no AC table", jpeg(0xC2, {0x00}, 1, 63, 0x00), true},
+      {"progressive AC refinement, its table alone", jpeg(0xC2, {0x10}, 1, 63, 0x10), false},
+      {"a scan header stb_image refuses itself", jpeg(0xC0, {0x00}, 1, 63, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string message;  // none when the picture is taken
+    try {
+      DepthMapOfBytes(c.Picture.data(), c.Picture.size(), "PIC.PPM", {});
+    } catch (const Refusal& refusal) {
+      message = refusal.Message;
+    }
+    EXPECT_EQ(message.find(missing) != std::string::npos, c.Refused) << message;
+  }
+}
+
 // An 8-bit BMP that is not kept says why, for the page's refusal; other files need no reason.
 TEST(DepthMapRule, EightBitBmpsVeltorReadsAreKeptAsTheyAre) {
   struct Case {
