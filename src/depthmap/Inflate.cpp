@@ -31,10 +31,10 @@ struct Inflater::Code {
   uint16_t Symbols[LiteralSymbols];
 };
 
-// A fast entry: the bits it takes below bit 8, from bit 16 its symbol; for the
-// literals' code one or two literals (their count at bit 8), the second from bit 24.
-constexpr uint32_t TakesBits = 0xFF, LiteralCount = 0x300;
-constexpr int CountShift = 8, SymbolShift = 16;
+// A fast entry: the bits it takes below bit 8, from bit 8 its symbol; for the
+// literals' code one or two literals (their count from bit 30), the second from bit 16.
+constexpr uint32_t TakesBits = 0xFF;
+constexpr int SymbolShift = 8, CountShift = 30;
 
 struct Inflater::Tables {
   Code Literals, Distances, Lengths;
@@ -67,7 +67,7 @@ bool BuildCode(const uint8_t* lengths, int symbols, Inflater::Code& code, uint32
     uint32_t value = next[length]++, reversed = 0;
     for (int k = 0; k < length; ++k) reversed = reversed << 1 | (value >> k & 1);
     const uint32_t entry = static_cast<uint32_t>(length) | static_cast<uint32_t>(s) << SymbolShift |
-                           (literals && s < 256 ? 1u << CountShift : 0);
+                           (literals && s < 256 ? 1u << CountShift : 0u);
     for (uint32_t at = reversed; at < (1u << FastBits); at += 1u << length) fast[at] = entry;
   }
   if (!literals) return true;
@@ -76,10 +76,10 @@ bool BuildCode(const uint8_t* lengths, int symbols, Inflater::Code& code, uint32
   // so that the second is looked up where it still stands alone.
   for (uint32_t at = (1u << FastBits); at-- > 0;) {
     const uint32_t first = fast[at];
-    if (!(first & LiteralCount)) continue;
+    if (!(first >> CountShift)) continue;
     const uint32_t taken = first & TakesBits, second = fast[at >> taken];
-    if (!(second & LiteralCount) || (second & TakesBits) > FastBits - taken) continue;
-    fast[at] = (taken + (second & TakesBits)) | 2u << CountShift | (first & 0xFF0000) | (second & 0xFF0000) << 8;
+    if (!(second >> CountShift) || (second & TakesBits) > FastBits - taken) continue;
+    fast[at] = (taken + (second & TakesBits)) | 2u << CountShift | (first & 0xFF00) | (second & 0xFF00) << 8;
   }
   return true;
 }
@@ -285,13 +285,13 @@ bool Inflater::CodedBlock() {
       }
     }
     uint32_t entry = look(t.FastLiterals);
-    if (entry & LiteralCount) {
+    if (entry >> CountShift) {
       // Literals come in runs where the data compresses badly: the 48 bits at hand
       // take up to four looks of them, one or two literals a look.
-      for (int looks = 0; looks < 4 && (entry & LiteralCount); ++looks) {
+      for (int looks = 0; looks < 4 && (entry >> CountShift); ++looks) {
         const auto both = static_cast<uint16_t>(entry >> SymbolShift);
         std::memcpy(window + written, &both, 2);  // a second byte past one literal is overwritten next
-        written += entry >> CountShift & 3;
+        written += entry >> CountShift;
         bits >>= entry & TakesBits, count -= static_cast<int>(entry & TakesBits);
         entry = look(t.FastLiterals);
       }
