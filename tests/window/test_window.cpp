@@ -519,3 +519,17 @@ TEST_F(WindowTest, TheCardIsLetGoOnceABeepHasSoundedAndOpenedForTheNext) {
   EXPECT_EQ(tones[0].size(), static_cast<size_t>(SpeakerRate()) / 5);
   EXPECT_EQ(tones[0], tones[1]);
 }
+
+// Where there is no sound card the tone says so (the terminal then rings its
+// bell) and nothing stays open; once one is there again, the next run finds it.
+TEST_F(WindowTest, WithNoSoundCardAToneSaysSoAndHoldsNothing) {
+  setenv("SDL_AUDIODRIVER", "veltor-no-such-driver", 1);
+  EXPECT_FALSE(SpeakerTone(550));
+  Device.Delay(10), Device.Silence();
+  EXPECT_FALSE(SpeakerHoldsCard());
+  EXPECT_EQ(SpeakerRestDue(), SpeakerClock::time_point::max());
+  SpeakerClose();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_TRUE(SpeakerTone(550));
+  EXPECT_TRUE(SpeakerHoldsCard());
+}
