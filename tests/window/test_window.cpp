@@ -533,3 +533,16 @@ TEST_F(WindowTest, WithNoSoundCardAToneSaysSoAndHoldsNothing) {
   EXPECT_TRUE(SpeakerTone(550));
   EXPECT_TRUE(SpeakerHoldsCard());
 }
+
+// A wait while no tone sounds hands the card nothing, and before any tone opens none.
+TEST_F(WindowTest, AWaitInSilenceSoundsNothing) {
+  SpeakerWait(50);
+  EXPECT_FALSE(SpeakerHoldsCard());
+  std::vector<std::vector<int16_t>> tones;
+  SpeakerRecordInto(&tones);
+  ASSERT_TRUE(SpeakerTone(550));
+  SpeakerSilence();
+  SpeakerWait(50);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_TRUE(tones[0].empty()) << tones[0].size() << " samples handed over in silence";
+}
