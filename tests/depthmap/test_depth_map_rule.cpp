@@ -132,9 +132,12 @@ TEST(DepthMapRule, RefusedFromTheHeaderBeforeAnyPixel) {
 }
 
 TEST(DepthMapRule, AJpegScanThatUsesATableTheFileDoesNotGiveIsRefused) {
-  // A 1 x 1 grey JPEG: its frame (baseline or progressive), the tables given (class and id, one code each), one scan.
-  const auto jpeg = [](int frame, std::vector<int> tables, int start, int end, int bits) {
-    std::string bytes = std::string("\xff\xd8\xff", 3) + static_cast<char>(frame) + std::string("\x00\x0b\x08\x00\x01\x00\x01\x01\x01\x11\x00", 11);
+  // A 1 x 1 JPEG: its frame (baseline or progressive) of 1, 3 or 4 components, the tables given (class and
+  // id, one code each), one scan of its first component.
+  const auto jpeg = [](int frame, std::vector<int> tables, int start, int end, int bits, int components = 1) {
+    std::string bytes = std::string("\xff\xd8\xff", 3) + static_cast<char>(frame) + '\0' + static_cast<char>(8 + 3 * components) +
+                        std::string("\x08\x00\x01\x00\x01", 5) + static_cast<char>(components);
+    for (int c = 1; c <= components; ++c) bytes += std::string(1, static_cast<char>(c)) + std::string("\x11\x00", 2);
     for (int table : tables)
       bytes += std::string("\xff\xc4\x00\x14", 4) + static_cast<char>(table) + '\x01' + std::string(15, '\0') + '\0';
     bytes += std::string("\xff\xda\x00\x08\x01\x01\x00", 7) + static_cast<char>(start) + static_cast<char>(end) + static_cast<char>(bits);
@@ -156,6 +159,9 @@ TEST(DepthMapRule, AJpegScanThatUsesATableTheFileDoesNotGiveIsRefused) {
       {"progressive AC scan, no AC table", jpeg(0xC2, {0x00}, 1, 63, 0x00), true},
       {"progressive AC refinement, its table alone", jpeg(0xC2, {0x10}, 1, 63, 0x10), false},
       {"a scan header stb_image refuses itself", jpeg(0xC0, {0x00}, 1, 63, 0), false},
+      {"three components, no AC table", jpeg(0xC0, {0x00}, 0, 63, 0, 3), true},
+      {"four components, no AC table", jpeg(0xC0, {0x00}, 0, 63, 0, 4), true},
+      {"four components, both", jpeg(0xC0, {0x00, 0x10}, 0, 63, 0, 4), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
