@@ -133,15 +133,17 @@ TEST(DepthMapRule, RefusedFromTheHeaderBeforeAnyPixel) {
 
 TEST(DepthMapRule, AJpegScanThatUsesATableTheFileDoesNotGiveIsRefused) {
   // A 1 x 1 JPEG: its frame (baseline or progressive) of 1, 3 or 4 components, the tables given (class and
-  // id, one code each), one scan of its first component with the tables it names (DC id, AC id).
-  const auto jpeg = [](int frame, std::vector<int> tables, int start, int end, int bits, int components = 1, int uses = 0x00) {
+  // id, one code each), one scan of its first components (one unless told) with the tables it names (DC id, AC id).
+  const auto jpeg = [](int frame, std::vector<int> tables, int start, int end, int bits, int components = 1, int uses = 0x00,
+                       int scanned = 1) {
     std::string bytes = std::string("\xff\xd8\xff", 3) + static_cast<char>(frame) + '\0' + static_cast<char>(8 + 3 * components) +
                         std::string("\x08\x00\x01\x00\x01", 5) + static_cast<char>(components);
     for (int c = 1; c <= components; ++c) bytes += std::string(1, static_cast<char>(c)) + std::string("\x11\x00", 2);
     for (int table : tables)
       bytes += std::string("\xff\xc4\x00\x14", 4) + static_cast<char>(table) + '\x01' + std::string(15, '\0') + '\0';
-    bytes += std::string("\xff\xda\x00\x08\x01\x01", 6) + static_cast<char>(uses) + static_cast<char>(start) + static_cast<char>(end) +
-             static_cast<char>(bits);
+    bytes += std::string("\xff\xda\x00", 3) + static_cast<char>(6 + 2 * scanned) + static_cast<char>(scanned);
+    for (int c = 1; c <= scanned; ++c) bytes += std::string(1, static_cast<char>(c)) + static_cast<char>(uses);
+    bytes += std::string(1, static_cast<char>(start)) + static_cast<char>(end) + static_cast<char>(bits);
     return Bytes(bytes + std::string("\x00\xff\xd9", 3));
   };
   const std::string missing = "PIC.PPM is a JPEG whose Huffman tables are damaged (a scan uses a table the file does not give)";
@@ -163,6 +165,9 @@ TEST(DepthMapRule, AJpegScanThatUsesATableTheFileDoesNotGiveIsRefused) {
       {"three components, no AC table", jpeg(0xC0, {0x00}, 0, 63, 0, 3), true},
       {"four components, no AC table", jpeg(0xC0, {0x00}, 0, 63, 0, 4), true},
       {"four components, both", jpeg(0xC0, {0x00, 0x10}, 0, 63, 0, 4), false},
+      {"four components in one scan, no AC table", jpeg(0xC0, {0x00}, 0, 63, 0, 4, 0x00, 4), true},
+      {"four components in one scan, both", jpeg(0xC0, {0x00, 0x10}, 0, 63, 0, 4, 0x00, 4), false},
+      {"three components in one scan, no DC table", jpeg(0xC0, {0x10}, 0, 63, 0, 3, 0x00, 3), true},
       {"the tables of id 3, both given", jpeg(0xC0, {0x03, 0x13}, 0, 63, 0, 1, 0x33), false},
       {"the DC table of id 3 not given", jpeg(0xC0, {0x00, 0x13}, 0, 63, 0, 1, 0x33), true},
       {"the AC table of id 3 not given", jpeg(0xC0, {0x03, 0x10}, 0, 63, 0, 1, 0x33), true},
