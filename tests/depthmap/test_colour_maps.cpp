@@ -137,6 +137,25 @@ TEST(ColourMaps, EveryColourWithinTheDistanceOfAMapLiesOnIt) {
   EXPECT_GT(on, 7 * 256);
 }
 
+// Black first, before any other colour is held: the table of colours seen must not take
+// its empty slots for black (inferno and magma begin within the distance of it).
+TEST(ColourMaps, BlackAskedFirstLiesOnTheMapsThatBeginAtIt) {
+  const uint8_t on = OnMapsOf(0, 0, 0);
+  const MapPlaces places = PlacesOf(0, 0, 0);
+  for (int m = 0; m < ColourMapCount; ++m) {
+    SCOPED_TRACE(ColourMaps[m].Name);
+    int square = 1 << 30;
+    for (int j = 0; j < 256; ++j) {
+      const uint8_t* c = ColourMaps[m].Colours[j];
+      square = std::min(square, c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    }
+    EXPECT_EQ(on >> m & 1, square <= OnMapDistance * OnMapDistance);
+    EXPECT_EQ(places.OnMaps >> m & 1, square <= OnMapDistance * OnMapDistance);
+  }
+  EXPECT_EQ(on & 0b110, 0b110);  // inferno and magma
+  EXPECT_EQ(places.Place[1], 0);  // their far end
+}
+
 TEST(ColourMaps, ColourIsRefusedBeforeThePixelsThatCannotChangeIt) {
   using namespace png_fixture;
   const std::string colour = "PIC.PNG is in colour and painted with no colour map";
