@@ -2,7 +2,8 @@
 """One depth (a sphere on a rising floor, every height known) as the depth tools
 write it: grey at 8 and 16 bits, and through each colour map they use, painted
 by matplotlib itself in the tools' direction and the other way, saved by Pillow
-as PNG and as JPEG of quality 90. veltor-depthmap must read every map back to
+as PNG (in the tools' direction also with alpha, and at 16 bits a
+channel) and as JPEG of quality 90. veltor-depthmap must read every map back to
 the grey map's heights (within 1 for PNG; within 2 for JPEG, away from the
 sphere's outline, where JPEG's halved colour resolution mixes near and far),
 say which map and which end it took, mirror them with --reverse, and still
@@ -102,6 +103,15 @@ def make(folder):
                 save(file, pixels, map=name, reverse=not tools_way, jpeg=ending == 'jpg',
                      reading='%s colour map, %s' % (name, (near_end + ' as near (--reverse for the other end)') if tools_way
                                                     else (far_end + ' as near (as --reverse asks)')))
+            if tools_way:
+                # As matplotlib's imsave writes a map, with its alpha; and at 16 bits a channel, as an editor may keep it.
+                reading = '%s colour map, %s as near (--reverse for the other end)' % (name, near_end)
+                rgba = numpy.dstack([pixels, numpy.full(pixels.shape[:2], 255, numpy.uint8)])
+                save('%s-tools-rgba.png' % name, rgba, map=name, reverse=False, jpeg=False, reading=reading)
+                wide = os.path.join(folder, '%s-tools-16.png' % name)
+                subprocess.run(['convert', os.path.join(folder, '%s-tools.png' % name), '-depth', '16',
+                                '-define', 'png:color-type=2', 'PNG48:' + wide], check=True)
+                cases.append(dict(file=os.path.basename(wide), map=name, reverse=False, jpeg=False, reading=reading))
     save('photo.png', photo(), refused=True)
     composite = photo()
     composite[:, WIDTH // 2 - 8:WIDTH // 2 + 8] = 255
