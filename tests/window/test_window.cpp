@@ -20,6 +20,7 @@
 #include "frontends/window/WindowParts.h"
 #include "pc/BesideScreen.h"
 #include "pc/Device.h"
+#include "pc/FramePacing.h"
 #include "pc/GraphicsKernel.h"
 #include "pc/Keyboard.h"
 #include "pc/RunError.h"
@@ -209,6 +210,24 @@ TEST_F(WindowTest, APresentDrawsWhatChangedAndLeavesTheRest) {
   EXPECT_EQ(std::string(SDL_GetWindowTitle(WindowHandle())), "veltor - HI");
   EXPECT_EQ(cursorPixel(5, 20), grey);
   PcSetHint("");
+}
+
+// A drawing is shown while it is made: a frame point whose frame is due presents.
+TEST_F(WindowTest, AFrameDueDuringADrawingShowsWhatIsDrawn) {
+  SDL_SetWindowSize(WindowHandle(), 640, 400 + StatusHeight);
+  SDL_PumpEvents();
+  OpenGraphicsMode(0);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) GkPutPixel(x, y, 3);
+  const uint32_t cyan = 0xff00aaaau;
+  ASSERT_NE(PixelAt(0, 0), cyan) << "shown before any frame point";
+  // The pacing's clock an hour on: whatever the machine's speed, the frame is due.
+  PcUsePacingClock([] { return std::chrono::steady_clock::now() + std::chrono::hours(1); });
+  for (int i = 0; i < FramePointsPerClockCheck; ++i) WindowFramePoint();
+  PcUsePacingClock(nullptr);
+  EXPECT_EQ(PixelAt(0, 0), cyan);
+  EXPECT_EQ(PixelAt(639, 399), cyan);
+  GkCloseGraph();
 }
 
 // On the text screen a present draws the cells that changed, wherever they are,
