@@ -841,26 +841,13 @@ const tests = {
     await untilText(page, 'Input: TALL.BMP');
     await keys(page, 'h');
     await untilText(page, 'Which Video Mode');
-    await page.evaluate((typed) => {
-      const now = performance.now.bind(performance);
-      let ahead = 0;
-      performance.now = () => now() + (ahead += 100);
-      const yieldNow = VeltorPage.yieldNow;
-      VeltorPage.yieldNow = function (wake) {
-        VeltorPage.yieldNow = yieldNow;
-        delete performance.now;
-        const canvas = VeltorPage.shownScreen();
-        window.typedWhileDrawing = !VeltorPage.idle && canvas.width === 640 && canvas.height === 480;
-        for (const key of typed) window.dispatchEvent(new KeyboardEvent('keydown', { key }));
-        return yieldNow.call(VeltorPage, wake);
-      };
-    }, ['o', 'x', 'z', '1', '.', '7', 'Backspace', '5', 'Enter']);
+    await turnWhileDrawing(page, ['o', 'x', 'z', '1', '.', '7', 'Backspace', '5', 'Enter']);
     await keys(page, '2', 'Enter');
     // The drawing either gives the page its turn or ends waiting for a key without one.
-    await page.waitForFunction(() => window.typedWhileDrawing !== undefined || VeltorPage.idle, { timeout: WaitMs, polling: 50 });
-    const typed = await page.evaluate(() => window.typedWhileDrawing);
-    assert.notEqual(typed, undefined, 'the drawing ended without giving the page a turn');
-    assert.ok(typed, 'the keys came while no drawing was going on');
+    await page.waitForFunction(() => window.turnTaken !== undefined || VeltorPage.idle, { timeout: WaitMs, polling: 50 });
+    const turn = await page.evaluate(() => window.turnTaken);
+    assert.notEqual(turn, undefined, 'the drawing ended without giving the page a turn');
+    assert.ok(turn.drawing && turn.width === 640 && turn.height === 480, 'the keys came while no drawing was going on');
     await untilScreen(page, scriptedScreen(folder, 'ciTALL.BMP\rh2\roxz1.7\b5\r'));
   },
 };
@@ -1130,9 +1117,10 @@ const logLines = (page) => page.$$eval('#screen-log p', (lines) => lines.map((li
 const textLines = (screen) => screen.map((line) => line.trim().replace(/ +/g, ' ')).filter(Boolean);
 
 // The drawing to come gives the page a turn on any machine: the page's clock runs a
-// frame ahead at every reading until that turn. window.turnTaken says it came.
-function turnWhileDrawing(page) {
-  return page.evaluate(() => {
+// frame ahead at every reading until that turn. window.turnTaken says it came, whether
+// a drawing was going on and the screen's size then; the keys `typed` are typed in it.
+function turnWhileDrawing(page, typed = []) {
+  return page.evaluate((typed) => {
     const now = performance.now.bind(performance);
     let ahead = 0;
     performance.now = () => now() + (ahead += 100);
@@ -1140,10 +1128,12 @@ function turnWhileDrawing(page) {
     VeltorPage.yieldNow = function (wake) {
       VeltorPage.yieldNow = yieldNow;
       delete performance.now;
-      window.turnTaken = true;
+      const canvas = VeltorPage.shownScreen();
+      window.turnTaken = { drawing: !VeltorPage.idle, width: canvas.width, height: canvas.height };
+      for (const key of typed) window.dispatchEvent(new KeyboardEvent('keydown', { key }));
       return yieldNow.call(VeltorPage, wake);
     };
-  });
+  }, typed);
 }
 
 // A box in CSS pixels.
@@ -1402,7 +1392,7 @@ Object.assign(tests, {
     await tap(page, 'Enter');
     // A drawing over, the keys are named again.
     await untilKeys(page, MenuKeys.map((label) => label[0]));
-    assert.equal(await page.evaluate(() => window.turnTaken), true, 'the drawing gave the page no turn');
+    assert.equal(await page.evaluate(() => window.turnTaken?.drawing), true, 'the drawing gave the page no turn');
     await namesKeys('the menu after a picture');
     // Sideways, 1800 device pixels beside the keys: mode 6 fits; turned at the question, the
     // mode named follows.
